@@ -1,0 +1,66 @@
+// Arithmetic faults as a report and an abnormal end, from the hardware trap.
+#include "fault_report.h"
+
+#include <cfenv>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+void Write(const char* text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t n = write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// Only async-signal-safe calls: write and _exit.
+void OnFault(int, siginfo_t* info, void*)
+{
+    Write("Floating point error: ");
+    Write(FaultKind(info != nullptr ? info->si_code : 0));
+    Write(".\nAbnormal program termination\n");
+    _exit(3);
+}
+
+}  // namespace
+
+const char* FaultKind(int si_code)
+{
+    switch (si_code) {
+    case FPE_FLTDIV:
+    case FPE_INTDIV:
+        return "Divide by 0";
+    case FPE_FLTOVF:
+    case FPE_INTOVF:
+        return "Overflow";
+    case FPE_FLTUND:
+        return "Underflow";
+    case FPE_FLTRES:
+        return "Partial loss of precision";
+    default:
+        return "Domain";
+    }
+}
+
+void EnableFaultReport()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGFPE, &action, nullptr);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(kFaults);
+}
+
+void DisableFaultTraps() { fedisableexcept(kFaults); }

@@ -1,0 +1,14 @@
+// The report of arithmetic faults: an invalid operation, a division by zero
+// or an overflow stops the run with "Floating point error: <kind>." and
+// "Abnormal program termination" on standard error, exit status 3.
+#pragma once
+
+// Unmasks the three faults and installs the report. Underflow and inexact
+// results stay silent.
+void EnableFaultReport();
+
+// Masks the three faults again; the report stays installed but cannot fire.
+void DisableFaultTraps();
+
+// The kind named in the report for a SIGFPE code.
+const char* FaultKind(int si_code);

@@ -1,0 +1,30 @@
+// descent: finds a minimum of Jn by steepest descent, in a console dialogue.
+#include <cstdio>
+
+#include "fault_report.h"
+#include "main_module.h"
+#include "min_lib2.h"
+#include "run_limits.h"
+
+int main()
+{
+    for (int i = 0; i < 2; ++i)
+        Null[i] = 0;
+    InputPar();
+    PrintInp();
+    if (RefusePar() > 0)
+        return 1;
+    EnableFaultReport();
+    Gradient(u0, um);
+    DisableFaultTraps();
+    if (work.stop != Stop::none) {
+        ReportStop();
+        return 2;
+    }
+    PrintRes(um);
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "descent: cannot write the result to standard output\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The parameter block shared by all modules, and the problem: the objective Jn and its gradient Jg.
+#pragma once
+
+// Parameters given by the user, with their compiled-in defaults.
+extern double e;      // threshold: accuracy of the searches and of the descent
+extern double h;      // step of scan of the bracketing scan
+extern double Uoo;    // radius of the definitions area round Null
+extern double u0[2];  // original point
+// Results and the quantities the searches hand on.
+extern int N;         // descent iterations made
+extern double uz;     // step length found by the last one-dimensional search
+extern double um[2];  // point where the descent stopped
+extern double Null[2];  // origin, centre of the definitions area
+extern double a;      // left end of the segment of step lengths
+extern double b;      // right end; starts as a copy of Uoo
+
+// The objective at (x0, x1): (x1 - x0^2)^2 + (1 - x0^2)^2, each square formed
+// as a product of the term with itself. Inline so that the fast line function
+// evaluates exactly the same operations without a call.
+inline double JnAt(double x0, double x1)
+{
+    double first = x1 - x0 * x0;
+    double second = 1 - x0 * x0;
+    return first * first + second * second;
+}
+
+double Jn(const double* x);
+void Jg(const double* x, double* g);

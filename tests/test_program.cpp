@@ -1,0 +1,145 @@
+// The whole program: given standard input, its standard output byte for byte
+// and its exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+Outcome RunDescent(const std::string& input)
+{
+    const std::string dir = testing::TempDir() + "descent_" + std::to_string(getpid()) + "_";
+    const std::string in = dir + "descent_in.txt";
+    const std::string out = dir + "descent_out.txt";
+    const std::string err = dir + "descent_err.txt";
+    std::ofstream(in, std::ios::binary) << input;
+    std::string command = std::string("'") + DESCENT_BINARY + "' <'" + in + "' >'" + out + "' 2>'" + err + "'";
+    int raw = std::system(command.c_str());
+    return Outcome{Slurp(out), Slurp(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+// Through a pipe nothing of the user's typing shows, so the prompts always
+// stand one after another.
+const std::string kPrompts =
+    "\n\n\nEnter threshold: e=Enter step of scan: h=Enter definitions area: Uoo="
+    "Enter original point: u0(,";
+
+std::string Echo(const std::string& e, const std::string& h, const std::string& Uoo, const std::string& point)
+{
+    return std::string(24, '\n') + "User data:\nThreshold: e=" + e + "\nStep of scan: h=" + h +
+           "\nDefinitions area: Uoo=" + Uoo + "\nOriginal point: u0=(" + point + ")\n\n";
+}
+
+const std::string kDefaultEcho = Echo("0.000001", "0.001000", "1000.000000", "7.000000,1.000000");
+const std::string kDefaultResult = "\nJ(-1.000001,1.000003)=0.000000.    47 iteration.\n";
+
+struct Transcript {
+    const char* name;
+    std::string input;
+    std::string out;  // after the prompts
+    int status;
+};
+
+TEST(Program, TranscriptsByteForByte)
+{
+    const std::string saddle = "\nJ(0.000000,0.000000)=1.000000.    1 iteration.\n";
+    const Transcript cases[] = {
+        {"worked example", "0.000001\n0.001\n1000\n0\n0\n",
+         Echo("0.000001", "0.001000", "1000.000000", "0.000000,0.000000") + saddle, 0},
+        {"empty input", "", kDefaultEcho + kDefaultResult, 0},
+        {"defaults typed", "0.000001\n0.001\n1000\n7\n1\n", kDefaultEcho + kDefaultResult, 0},
+        {"letters at the first prompt", "abc\n0.5\n", kDefaultEcho + kDefaultResult, 0},
+        {"3,5 at the point prompt", "0.000001\n0.001\n1000\n3,5\n",
+         Echo("0.000001", "0.001000", "1000.000000", "3.000000,1.000000") +
+             "\nJ(1.000000,1.000002)=0.000000.    21 iteration.\n",
+         0},
+        {"1.5.3", "1.5.3\n1000\n0 0\n", Echo("1.500000", "0.300000", "1000.000000", "0.000000,0.000000") + saddle,
+         0},
+        {"two numbers on one line", "0.001 0.001\n1000\n0\n0\n",
+         Echo("0.001000", "0.001000", "1000.000000", "0.000000,0.000000") + saddle, 0},
+        {"both coordinates on one line", "0.000001\n0.001\n1000\n0 0\n",
+         Echo("0.000001", "0.001000", "1000.000000", "0.000000,0.000000") + saddle, 0},
+        {"a lone minus", "-\n0.001\n1000\n0\n0\n",
+         Echo("0.000001", "0.001000", "1000.000000", "0.000000,0.000000") + saddle, 0},
+        {"blank lines before a number", "\n\n  \n0.000001\n\n0.001\n1000\n0\n0\n",
+         Echo("0.000001", "0.001000", "1000.000000", "0.000000,0.000000") + saddle, 0},
+        {"a threshold below the echo's digits", "0.0000001\n0.001\n1000\n0\n0\n",
+         Echo("0.000000", "0.001000", "1000.000000", "0.000000,0.000000") + saddle, 0},
+        {"no final new line", "0.000001\n0.001\n1000\n0\n0",
+         Echo("0.000001", "0.001000", "1000.000000", "0.000000,0.000000") + saddle, 0},
+        {"area 1.5", "0.000001\n0.001\n1.5\n7\n1\n",
+         Echo("0.000001", "0.001000", "1.500000", "7.000000,1.000000") +
+             "\nJ(-1.068407,1.288157)=0.041531.    1 iteration.\n",
+         0},
+        {"minimum outside the area", "0.000001\n0.001\n1.2\n0.5\n0.5\n",
+         Echo("0.000001", "0.001000", "1.200000", "0.500000,0.500000") +
+             "\nJ(0.974684,0.997533)=0.004758.    2 iteration.\n",
+         0},
+        // Refused parameters: the echo, then no result and status 1.
+        {"0,001 leaves e at 0", "0,001\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"), 1},
+        {"zero step", "0.000001\n0\n", Echo("0.000001", "0.000000", "1000.000000", "7.000000,1.000000"), 1},
+        {"infinite area", "0.000001\n0.001\ninf\n", Echo("0.000001", "0.001000", "inf", "7.000000,1.000000"), 1},
+        {"a threshold that underflows", "1e-400\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"),
+         1},
+        {"a coordinate that overflows", "0.000001\n0.001\n1000\n1e400\n1\n",
+         Echo("0.000001", "0.001000", "1000.000000", "inf,1.000000"), 1},
+    };
+    for (const auto& c : cases) {
+        Outcome o = RunDescent(c.input);
+        EXPECT_EQ(o.out, kPrompts + c.out) << c.name;
+        EXPECT_EQ(o.status, c.status) << c.name << "\n" << o.err;
+        if (c.status == 0) {
+            EXPECT_EQ(o.err, "") << c.name;
+        } else {
+            EXPECT_NE(o.err, "") << c.name;
+        }
+    }
+}
+
+TEST(Program, RefusalsAreReportedOnStandardError)
+{
+    Outcome o = RunDescent("0,001\n");
+    EXPECT_EQ(o.err, "descent: refused threshold e = 0: it must be a finite number greater than 0\n");
+    EXPECT_EQ(o.status, 1);
+}
+
+TEST(Program, OverflowInTheFirstGradientIsReported)
+{
+    Outcome o = RunDescent("0.000001\n0.001\n1000\n1e200\n1\n");
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "Floating point error: Overflow.\nAbnormal program termination\n");
+    // The echo was already written and stays.
+    EXPECT_EQ(o.out.substr(0, kPrompts.size()), kPrompts);
+    EXPECT_NE(o.out.find("Original point: u0=("), std::string::npos);
+    EXPECT_EQ(o.out.find("iteration"), std::string::npos);
+}
+
+TEST(Program, ScanThatCannotAdvanceStopsWithStatus2)
+{
+    Outcome o = RunDescent("0.000001\n1e-20\n1\n0\n0\n");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err.rfind("descent: stopped: the bracketing scan cannot advance", 0), 0u) << o.err;
+    EXPECT_EQ(o.out.find("iteration"), std::string::npos);
+}
+
+}  // namespace
