@@ -1,0 +1,218 @@
+// The picture of a recorded descent: contour lines of Jn on a logarithmic
+// ladder of levels, the boundary of the definitions area, the path with a
+// marker at every iterate, and labels for the start, the end and the minima.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "main_module.h"
+#include "plot.h"
+
+namespace {
+
+constexpr double kLeft = 70;    // plot area on the canvas, in pixels
+constexpr double kTop = 100;
+constexpr double kSide = 760;
+constexpr double kWidth = kLeft + kSide + 30;
+constexpr double kHeight = kTop + kSide + 50;
+constexpr int kGrid = 160;          // cells per side of the contour grid
+constexpr size_t kKeepAll = 5000;   // paths up to this many points keep every vertex
+
+// The square window of the plane that the plot area shows.
+struct View {
+    double x0, y0, span;
+    double X(double x) const { return kLeft + (x - x0) / span * kSide; }
+    double Y(double y) const { return kTop + kSide - (y - y0) / span * kSide; }
+};
+
+// The whole path and both minima, with a margin, at one scale in x and y.
+View ViewOf(const Trace& trace)
+{
+    double lo[2] = {-1, 1}, hi[2] = {1, 1};
+    for (const auto& r : trace.rows) {
+        lo[0] = std::min(lo[0], r.x);
+        hi[0] = std::max(hi[0], r.x);
+        lo[1] = std::min(lo[1], r.y);
+        hi[1] = std::max(hi[1], r.y);
+    }
+    double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1.0}) * 1.15;
+    return View{(lo[0] + hi[0] - span) / 2, (lo[1] + hi[1] - span) / 2, span};
+}
+
+void Add(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Add(std::string& out, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    out += text;
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Contour lines by marching squares over a grid of values of Jn.
+void Contours(std::string& out, const View& v)
+{
+    std::vector<double> f((kGrid + 1) * (kGrid + 1));
+    double step = v.span / kGrid;
+    double top = 0, low = INFINITY;
+    for (int j = 0; j <= kGrid; ++j)
+        for (int i = 0; i <= kGrid; ++i) {
+            double value = JnAt(v.x0 + i * step, v.y0 + j * step);
+            f[j * (kGrid + 1) + i] = value;
+            top = std::max(top, value);
+            low = std::min(low, value);
+        }
+    // Two levels a decade: the valley is deep and the walls are steep.
+    double floor_level = std::max({low, top * 1e-9, 1e-5});
+    int first = static_cast<int>(std::ceil(2 * std::log10(floor_level)));
+    int last = static_cast<int>(std::floor(2 * std::log10(top)));
+    out += "<g class=\"contours\" fill=\"none\" stroke-width=\"0.8\">\n";
+    for (int k = first; k <= last; ++k) {
+        double level = std::pow(10.0, k / 2.0);
+        double t = last == first ? 0 : double(k - first) / (last - first);  // 0 deep, 1 high
+        int red = static_cast<int>(40 + 200 * t), green = static_cast<int>(90 + 60 * (1 - t)),
+            blue = static_cast<int>(200 - 150 * t);
+        std::string d;
+        for (int j = 0; j < kGrid; ++j)
+            for (int i = 0; i < kGrid; ++i) {
+                // corners counter-clockwise from the lower left
+                double c[4] = {f[j * (kGrid + 1) + i], f[j * (kGrid + 1) + i + 1],
+                               f[(j + 1) * (kGrid + 1) + i + 1], f[(j + 1) * (kGrid + 1) + i]};
+                double cx[4] = {0, 1, 1, 0}, cy[4] = {0, 0, 1, 1};
+                double px[4], py[4];
+                int n = 0;
+                for (int s = 0; s < 4; ++s) {
+                    double p = c[s], q = c[(s + 1) % 4];
+                    if ((p < level) != (q < level)) {
+                        double w = (level - p) / (q - p);
+                        px[n] = v.x0 + (i + cx[s] + w * (cx[(s + 1) % 4] - cx[s])) * step;
+                        py[n] = v.y0 + (j + cy[s] + w * (cy[(s + 1) % 4] - cy[s])) * step;
+                        ++n;
+                    }
+                }
+                for (int s = 0; s + 1 < n; s += 2)
+                    Add(d, "M%.1f %.1fL%.1f %.1f", v.X(px[s]), v.Y(py[s]), v.X(px[s + 1]), v.Y(py[s + 1]));
+            }
+        if (!d.empty())
+        {
+            Add(out, "<path stroke=\"rgb(%d,%d,%d)\" data-level=\"%g\" d=\"", red, green, blue, level);
+            out += d;
+            out += "\"/>\n";
+        }
+    }
+    out += "</g>\n";
+}
+
+// Grid lines and their values at a round step.
+void Axes(std::string& out, const View& v)
+{
+    double raw = v.span / 6;
+    double unit = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = raw / unit < 2 ? unit : raw / unit < 5 ? 2 * unit : 5 * unit;
+    out += "<g class=\"axes\" stroke=\"#ddd\" stroke-width=\"0.6\" font-size=\"12\" fill=\"#444\">\n";
+    for (double t = std::ceil(v.x0 / step) * step; t <= v.x0 + v.span; t += step) {
+        Add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", v.X(t), kTop, v.X(t), kTop + kSide);
+        Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" stroke=\"none\">%g</text>\n", v.X(t),
+            kTop + kSide + 18, std::fabs(t) < step / 2 ? 0.0 : t);
+    }
+    for (double t = std::ceil(v.y0 / step) * step; t <= v.y0 + v.span; t += step) {
+        Add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft, v.Y(t), kLeft + kSide, v.Y(t));
+        Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" stroke=\"none\">%g</text>\n", kLeft - 6,
+            v.Y(t) + 4, std::fabs(t) < step / 2 ? 0.0 : t);
+    }
+    out += "</g>\n";
+}
+
+// A labelled point; the text goes above the point, or below it, and towards
+// the middle of the plot so that it stays inside the picture.
+void Label(std::string& out, const View& v, double x, double y, const char* colour, const std::string& text,
+           bool below)
+{
+    double px = v.X(x), py = v.Y(y);
+    bool right_half = px > kLeft + kSide / 2;
+    Add(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"%s\" stroke=\"#fff\" stroke-width=\"1.5\"/>", px, py,
+        colour);
+    Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\" font-size=\"13\" fill=\"%s\">%s</text>\n",
+        right_half ? px - 8 : px + 8, below ? py + 20 : py - 10, right_half ? "end" : "start", colour,
+        Escape(text).c_str());
+}
+
+}  // namespace
+
+std::string TraceSvg(const Trace& trace)
+{
+    const View v = ViewOf(trace);
+    const PlotOptions& o = trace.options;
+    std::string out;
+    Add(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    Add(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+             "font-family=\"sans-serif\">\n", kWidth, kHeight, kWidth, kHeight);
+    Add(out, "<defs><clipPath id=\"area\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/></clipPath>"
+             "<marker id=\"dot\" viewBox=\"0 0 6 6\" refX=\"3\" refY=\"3\" markerWidth=\"6\" markerHeight=\"6\" "
+             "markerUnits=\"userSpaceOnUse\"><circle cx=\"3\" cy=\"3\" r=\"2.2\" fill=\"#c0392b\"/></marker></defs>\n",
+        kLeft, kTop, kSide, kSide);
+    Add(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#fff\"/>\n");
+    Add(out, "<text x=\"%.0f\" y=\"28\" font-size=\"18\" font-weight=\"bold\">Steepest descent on "
+             "Jn = (y - x\u00b2)\u00b2 + (1 - x\u00b2)\u00b2</text>\n", kLeft);
+    Add(out, "<text x=\"%.0f\" y=\"52\" font-size=\"14\">e=%g  h=%g  Uoo=%g  u0=(%g, %g)</text>\n", kLeft, o.e, o.h,
+        o.Uoo, o.u0[0], o.u0[1]);
+    Add(out, "<text x=\"%.0f\" y=\"76\" font-size=\"14\" font-family=\"monospace\" xml:space=\"preserve\">%s</text>\n",
+        kLeft, Escape(ResultLine(trace)).c_str());
+    Axes(out, v);
+    out += "<g clip-path=\"url(#area)\">\n";
+    Contours(out, v);
+    Add(out, "<circle class=\"area\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"none\" stroke=\"#27ae60\" "
+             "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n",
+        v.X(0), v.Y(0), std::fabs(o.Uoo) / v.span * kSide);
+    // The path: every vertex while the file stays small; a longer path drops
+    // vertices that fall on the previous one at the picture's resolution.
+    out += "<polyline class=\"path\" fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.2\" "
+           "marker-start=\"url(#dot)\" marker-mid=\"url(#dot)\" marker-end=\"url(#dot)\" points=\"";
+    char last[64] = "";
+    for (size_t k = 0; k < trace.rows.size(); ++k) {
+        char vertex[64];
+        std::snprintf(vertex, sizeof vertex, "%.1f,%.1f", v.X(trace.rows[k].x), v.Y(trace.rows[k].y));
+        bool final_point = k + 1 == trace.rows.size();
+        if (trace.rows.size() > kKeepAll && !final_point && std::strcmp(vertex, last) == 0)
+            continue;
+        if (k > 0)
+            out += ' ';
+        out += vertex;
+        std::snprintf(last, sizeof last, "%s", vertex);
+    }
+    out += "\"/>\n</g>\n";
+    Add(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#888\"/>\n", kLeft,
+        kTop, kSide, kSide);
+    char text[128];
+    std::snprintf(text, sizeof text, "minimum (-1, 1)");
+    Label(out, v, -1, 1, "#2c3e50", text, true);
+    std::snprintf(text, sizeof text, "minimum (1, 1)");
+    Label(out, v, 1, 1, "#2c3e50", text, true);
+    const TraceRow& start = trace.rows.front();
+    std::snprintf(text, sizeof text, "start (%g, %g)", start.x, start.y);
+    Label(out, v, start.x, start.y, "#1e8449", text, false);
+    std::snprintf(text, sizeof text, "end (%.6f, %.6f) after %d iterations", trace.end[0], trace.end[1], trace.N);
+    Label(out, v, trace.end[0], trace.end[1], "#c0392b", text, false);
+    out += "</svg>\n";
+    return out;
+}
