@@ -2,6 +2,7 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -82,15 +83,20 @@ void OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
         ++seen->circles;
     if (element != "polyline")
         return;
-    ++seen->polylines;
+    std::string kind, points;
     for (int i = 0; attributes[i] != nullptr; i += 2) {
-        if (std::string(attributes[i]) != "points")
-            continue;
-        std::istringstream points(attributes[i + 1]);
-        std::string vertex;
-        while (points >> vertex)
-            ++seen->vertices;
+        if (std::string(attributes[i]) == "class")
+            kind = attributes[i + 1];
+        if (std::string(attributes[i]) == "points")
+            points = attributes[i + 1];
     }
+    if (kind != "path")  // the close-up draws the path once more
+        return;
+    ++seen->polylines;
+    std::istringstream vertices(points);
+    std::string vertex;
+    while (vertices >> vertex)
+        ++seen->vertices;
 }
 
 TEST_F(Plot, SvgIsWellFormedAndHoldsEveryPoint)
@@ -112,6 +118,22 @@ TEST_F(Plot, SvgIsWellFormedAndHoldsEveryPoint)
         EXPECT_NE(svg.find(ResultLine(trace)), std::string::npos) << c.name;
         EXPECT_LT(svg.size(), 400000u) << c.name;
     }
+}
+
+TEST_F(Plot, PictureOfAVeryLongPathStaysSmall)
+{
+    // A made-up path of 200,000 iterates spiralling into (-1, 1).
+    Trace trace;
+    trace.N = 200000;
+    for (int k = 0; k <= trace.N; ++k) {
+        double r = 3.0 / (1 + k * 0.01), t = k * 0.7;
+        double x = -1 + r * std::cos(t), y = 1 + r * std::sin(t);
+        trace.rows.push_back(TraceRow{k, x, y, 0, 0, 0, 0, 0, 0, 1});
+    }
+    trace.end[0] = trace.rows.back().x;
+    trace.end[1] = trace.rows.back().y;
+    std::string svg = TraceSvg(trace);
+    EXPECT_LT(svg.size(), 1500000u);
 }
 
 TEST_F(Plot, CsvHasOneRowPerPointAndRereadsToTheSameDoubles)

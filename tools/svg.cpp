@@ -22,24 +22,35 @@ constexpr double kHeight = kTop + kSide + 50;
 constexpr int kGrid = 160;          // cells per side of the contour grid
 constexpr size_t kKeepAll = 5000;   // paths up to this many points keep every vertex
 
-// The square window of the plane that the plot area shows.
+constexpr double kInset = 320;      // side of the close-up of the end of the path
+
+// A square window of the plane (x0, y0, span) drawn in a square frame of the
+// canvas (left, top, side).
 struct View {
     double x0, y0, span;
-    double X(double x) const { return kLeft + (x - x0) / span * kSide; }
-    double Y(double y) const { return kTop + kSide - (y - y0) / span * kSide; }
+    double left = kLeft, top = kTop, side = kSide;
+    double X(double x) const { return left + (x - x0) / span * side; }
+    double Y(double y) const { return top + side - (y - y0) / span * side; }
 };
 
-// The whole path and both minima, with a margin, at one scale in x and y.
-View ViewOf(const Trace& trace)
+// The rows from first on (and both minima, when with_minima), with a margin,
+// at one scale in x and y, no narrower than least.
+View ViewOf(const Trace& trace, size_t first, bool with_minima, double least)
 {
-    double lo[2] = {-1, 1}, hi[2] = {1, 1};
-    for (const auto& r : trace.rows) {
-        lo[0] = std::min(lo[0], r.x);
-        hi[0] = std::max(hi[0], r.x);
-        lo[1] = std::min(lo[1], r.y);
-        hi[1] = std::max(hi[1], r.y);
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    auto take = [&](double x, double y) {
+        lo[0] = std::min(lo[0], x);
+        hi[0] = std::max(hi[0], x);
+        lo[1] = std::min(lo[1], y);
+        hi[1] = std::max(hi[1], y);
+    };
+    if (with_minima) {
+        take(-1, 1);
+        take(1, 1);
     }
-    double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1.0}) * 1.15;
+    for (size_t k = first; k < trace.rows.size(); ++k)
+        take(trace.rows[k].x, trace.rows[k].y);
+    double span = std::max({hi[0] - lo[0], hi[1] - lo[1], least}) * 1.15;
     return View{(lo[0] + hi[0] - span) / 2, (lo[1] + hi[1] - span) / 2, span};
 }
 
@@ -70,7 +81,7 @@ std::string Escape(const std::string& text)
 }
 
 // Contour lines by marching squares over a grid of values of Jn.
-void Contours(std::string& out, const View& v)
+void Contours(std::string& out, const View& v, int per_decade)
 {
     std::vector<double> f((kGrid + 1) * (kGrid + 1));
     double step = v.span / kGrid;
@@ -82,13 +93,13 @@ void Contours(std::string& out, const View& v)
             top = std::max(top, value);
             low = std::min(low, value);
         }
-    // Two levels a decade: the valley is deep and the walls are steep.
-    double floor_level = std::max({low, top * 1e-9, 1e-5});
-    int first = static_cast<int>(std::ceil(2 * std::log10(floor_level)));
-    int last = static_cast<int>(std::floor(2 * std::log10(top)));
+    // Levels spaced evenly in log10(Jn): the valley is deep and the walls are steep.
+    double floor_level = std::max({low, top * 1e-9, 1e-12});
+    int first = static_cast<int>(std::ceil(per_decade * std::log10(floor_level)));
+    int last = static_cast<int>(std::floor(per_decade * std::log10(top)));
     out += "<g class=\"contours\" fill=\"none\" stroke-width=\"0.8\">\n";
     for (int k = first; k <= last; ++k) {
-        double level = std::pow(10.0, k / 2.0);
+        double level = std::pow(10.0, double(k) / per_decade);
         double t = last == first ? 0 : double(k - first) / (last - first);  // 0 deep, 1 high
         int red = static_cast<int>(40 + 200 * t), green = static_cast<int>(90 + 60 * (1 - t)),
             blue = static_cast<int>(200 - 150 * t);
@@ -131,13 +142,13 @@ void Axes(std::string& out, const View& v)
     double step = raw / unit < 2 ? unit : raw / unit < 5 ? 2 * unit : 5 * unit;
     out += "<g class=\"axes\" stroke=\"#ddd\" stroke-width=\"0.6\" font-size=\"12\" fill=\"#444\">\n";
     for (double t = std::ceil(v.x0 / step) * step; t <= v.x0 + v.span; t += step) {
-        Add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", v.X(t), kTop, v.X(t), kTop + kSide);
+        Add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", v.X(t), v.top, v.X(t), v.top + v.side);
         Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" stroke=\"none\">%g</text>\n", v.X(t),
-            kTop + kSide + 18, std::fabs(t) < step / 2 ? 0.0 : t);
+            v.top + v.side + 18, std::fabs(t) < step / 2 ? 0.0 : t);
     }
     for (double t = std::ceil(v.y0 / step) * step; t <= v.y0 + v.span; t += step) {
-        Add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft, v.Y(t), kLeft + kSide, v.Y(t));
-        Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" stroke=\"none\">%g</text>\n", kLeft - 6,
+        Add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", v.left, v.Y(t), v.left + v.side, v.Y(t));
+        Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" stroke=\"none\">%g</text>\n", v.left - 6,
             v.Y(t) + 4, std::fabs(t) < step / 2 ? 0.0 : t);
     }
     out += "</g>\n";
@@ -149,7 +160,7 @@ void Label(std::string& out, const View& v, double x, double y, const char* colo
            bool below)
 {
     double px = v.X(x), py = v.Y(y);
-    bool right_half = px > kLeft + kSide / 2;
+    bool right_half = px > v.left + v.side / 2;
     Add(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"%s\" stroke=\"#fff\" stroke-width=\"1.5\"/>", px, py,
         colour);
     Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\" font-size=\"13\" fill=\"%s\">%s</text>\n",
@@ -157,11 +168,56 @@ void Label(std::string& out, const View& v, double x, double y, const char* colo
         Escape(text).c_str());
 }
 
+// The path: every vertex while the file stays small. A longer path keeps a
+// vertex only where it lies at least a pixel from the last one kept, so its
+// size follows the length of the path on the picture, not the iterations.
+void Path(std::string& out, const View& v, const Trace& trace, const char* name)
+{
+    Add(out, "<polyline class=\"%s\" fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.2\" "
+             "marker-start=\"url(#dot)\" marker-mid=\"url(#dot)\" marker-end=\"url(#dot)\" points=\"", name);
+    const bool thin = trace.rows.size() > kKeepAll;
+    double last_x = 0, last_y = 0;
+    for (size_t k = 0; k < trace.rows.size(); ++k) {
+        double x = v.X(trace.rows[k].x), y = v.Y(trace.rows[k].y);
+        bool final_point = k + 1 == trace.rows.size();
+        if (thin && k > 0 && !final_point && std::hypot(x - last_x, y - last_y) < 1)
+            continue;
+        Add(out, k > 0 ? " %.1f,%.1f" : "%.1f,%.1f", x, y);
+        last_x = x;
+        last_y = y;
+    }
+    out += "\"/>\n";
+}
+
+// A close-up of the path after its first step, in a corner of the plot, when
+// the main view is too coarse to show how the steps zig-zag into the valley.
+void CloseUp(std::string& out, const View& whole, const Trace& trace)
+{
+    if (trace.rows.size() < 4)
+        return;
+    View v = ViewOf(trace, 1, false, whole.span * 1e-12);
+    if (v.span > whole.span / 4)
+        return;
+    v.side = kInset;
+    v.left = whole.left + whole.side - kInset - 10;
+    v.top = whole.top + whole.side - kInset - 10;
+    Add(out, "<g class=\"closeup\"><clipPath id=\"closeup\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" "
+             "height=\"%.0f\"/></clipPath>\n<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" "
+             "fill=\"#fff\" stroke=\"#888\"/>\n<g clip-path=\"url(#closeup)\">\n",
+        v.left, v.top, v.side, v.side, v.left, v.top, v.side, v.side);
+    Contours(out, v, 4);
+    Path(out, v, trace, "closeup-path");
+    out += "</g>\n";
+    Add(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" fill=\"#444\">close-up after the first step</text>\n"
+             "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#444\">x %.5g to %.5g, y %.5g to %.5g</text>\n</g>\n",
+        v.left + 6, v.top + 16, v.left + 6, v.top + 31, v.x0, v.x0 + v.span, v.y0, v.y0 + v.span);
+}
+
 }  // namespace
 
 std::string TraceSvg(const Trace& trace)
 {
-    const View v = ViewOf(trace);
+    const View v = ViewOf(trace, 0, true, 1.0);
     const PlotOptions& o = trace.options;
     std::string out;
     Add(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -180,29 +236,15 @@ std::string TraceSvg(const Trace& trace)
         kLeft, Escape(ResultLine(trace)).c_str());
     Axes(out, v);
     out += "<g clip-path=\"url(#area)\">\n";
-    Contours(out, v);
+    Contours(out, v, 2);
     Add(out, "<circle class=\"area\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"none\" stroke=\"#27ae60\" "
              "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n",
         v.X(0), v.Y(0), std::fabs(o.Uoo) / v.span * kSide);
-    // The path: every vertex while the file stays small; a longer path drops
-    // vertices that fall on the previous one at the picture's resolution.
-    out += "<polyline class=\"path\" fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.2\" "
-           "marker-start=\"url(#dot)\" marker-mid=\"url(#dot)\" marker-end=\"url(#dot)\" points=\"";
-    char last[64] = "";
-    for (size_t k = 0; k < trace.rows.size(); ++k) {
-        char vertex[64];
-        std::snprintf(vertex, sizeof vertex, "%.1f,%.1f", v.X(trace.rows[k].x), v.Y(trace.rows[k].y));
-        bool final_point = k + 1 == trace.rows.size();
-        if (trace.rows.size() > kKeepAll && !final_point && std::strcmp(vertex, last) == 0)
-            continue;
-        if (k > 0)
-            out += ' ';
-        out += vertex;
-        std::snprintf(last, sizeof last, "%s", vertex);
-    }
-    out += "\"/>\n</g>\n";
+    Path(out, v, trace, "path");
+    out += "</g>\n";
     Add(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#888\"/>\n", kLeft,
         kTop, kSide, kSide);
+    CloseUp(out, v, trace);
     char text[128];
     std::snprintf(text, sizeof text, "minimum (-1, 1)");
     Label(out, v, -1, 1, "#2c3e50", text, true);

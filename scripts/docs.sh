@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Regenerates the picture and the trace example of the README from the default run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh g++ cmake make
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target descent-plot >/dev/null
+./build/descent-plot --svg docs/default-path.svg --csv docs/default-path.csv
