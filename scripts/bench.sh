@@ -16,10 +16,10 @@ cmake --build build-plain -j"$(nproc)" --target descent >/dev/null
 
 ./build-bench/bench/descent_bench --benchmark_min_time=0.5
 
-# CPU seconds (user + system) of one run of program $1 on standard input $2.
+# CPU seconds (user + system) of $3 runs of program $1 on standard input $2.
 cpu() {
     local TIMEFORMAT='%3U %3S' t
-    t=$({ time "$1" <"$2" >/dev/null; } 2>&1)
+    t=$({ time for ((r = 0; r < $3; r++)); do "$1" <"$2" >/dev/null; done; } 2>&1)
     awk -v t="$t" 'BEGIN { split(t, p, " "); printf "%.3f", p[1] + p[2] }'
 }
 
@@ -31,13 +31,16 @@ printf '1e-6\n0.00001\n1000\n0\n0\n' >"$inputs/level"
 
 echo
 echo "whole runs, CPU seconds, $pairs pairs each (fast/plain: min median max)"
+echo "(the default workload is timed as 200 runs in a row: one run takes about a millisecond)"
 for w in falling level default; do
+    runs=1
+    if [ "$w" = default ]; then runs=200; fi
     ratios=()
     fast_times=()
     plain_times=()
     for ((i = 0; i < pairs; i++)); do
-        p=$(cpu ./build-plain/descent "$inputs/$w")
-        f=$(cpu ./build-bench/descent "$inputs/$w")
+        p=$(cpu ./build-plain/descent "$inputs/$w" "$runs")
+        f=$(cpu ./build-bench/descent "$inputs/$w" "$runs")
         plain_times+=("$p")
         fast_times+=("$f")
         ratios+=("$(awk -v f="$f" -v p="$p" 'BEGIN { if (p > 0) printf "%.4f", f / p; else print "nan" }')")
