@@ -22,7 +22,7 @@ int main()
         return 2;
     }
     PrintRes(um);
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "descent: cannot write the result to standard output\n");
         return 1;
     }

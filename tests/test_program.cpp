@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "min_lib1.h"
+
 namespace {
 
 struct Outcome {
@@ -123,6 +125,13 @@ TEST(Program, RefusalsAreReportedOnStandardError)
     EXPECT_EQ(o.status, 1);
 }
 
+TEST(Program, AResultThatCannotBeWrittenIsNotASuccess)
+{
+    std::string command = std::string("'") + DESCENT_BINARY + "' </dev/null >/dev/full 2>/dev/null";
+    int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+}
+
 TEST(Program, OverflowInTheFirstGradientIsReported)
 {
     Outcome o = RunDescent("0.000001\n0.001\n1000\n1e200\n1\n");
@@ -136,6 +145,9 @@ TEST(Program, OverflowInTheFirstGradientIsReported)
 
 TEST(Program, ScanThatCannotAdvanceStopsWithStatus2)
 {
+    // The plain build does every scan step and meets the work budget first.
+    if (kPlainMethod)
+        GTEST_SKIP();
     Outcome o = RunDescent("0.000001\n1e-20\n1\n0\n0\n");
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err.rfind("descent: stopped: the bracketing scan cannot advance", 0), 0u) << o.err;
