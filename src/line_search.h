@@ -117,8 +117,8 @@ double Dichotomy(Line&& J, double a, double b, double e, double& uz, Work& w)
     double d = e / 100;  // distance between the two test points
     double a1 = a;       // ends of the shrinking segment
     double b1 = b;
-    double u1 = (a1 + b1) / 2;  // test points of the latest pass
-    double u2 = u1;
+    double u1 = 0;  // test points of the latest pass
+    double u2 = 0;
     bool passed = false;
     while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
         double before = b1 - a1;

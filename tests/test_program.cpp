@@ -97,6 +97,11 @@ TEST(Program, TranscriptsByteForByte)
          Echo("0.000001", "0.001000", "1.200000", "0.500000,0.500000") +
              "\nJ(0.974684,0.997533)=0.004758.    2 iteration.\n",
          0},
+        // A hundred million scan points, with the arithmetic faults armed.
+        {"falling along the whole scan", "1e-6\n0.00001\n1000\n0.000001\n0\n",
+         Echo("0.000001", "0.000010", "1000.000000", "0.000001,0.000000") +
+             "\nJ(0.999999,0.999998)=0.000000.    40 iteration.\n",
+         0},
         // Refused parameters: the echo, then no result and status 1.
         {"0,001 leaves e at 0", "0,001\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"), 1},
         {"zero step", "0.000001\n0\n", Echo("0.000001", "0.000000", "1000.000000", "7.000000,1.000000"), 1},
