@@ -165,15 +165,18 @@ int Refuse(bool usable, const char* name, double value, const char* allowed)
 
 }  // namespace
 
+bool UsableThreshold(double value) { return std::isfinite(value) && value > 0; }
+bool UsableFinite(double value) { return std::isfinite(value); }
+
 int RefusePar()
 {
     const char* positive = "it must be a finite number greater than 0";
     const char* finite = "it must be a finite number";
     int refused = 0;
-    refused += Refuse(std::isfinite(e) && e > 0, "threshold e", e, positive);
-    refused += Refuse(std::isfinite(h) && h > 0, "step of scan h", h, positive);
-    refused += Refuse(std::isfinite(Uoo), "definitions area Uoo", Uoo, finite);
-    refused += Refuse(std::isfinite(u0[0]), "original point u0, first coordinate", u0[0], finite);
-    refused += Refuse(std::isfinite(u0[1]), "original point u0, second coordinate", u0[1], finite);
+    refused += Refuse(UsableThreshold(e), "threshold e", e, positive);
+    refused += Refuse(UsableThreshold(h), "step of scan h", h, positive);
+    refused += Refuse(UsableFinite(Uoo), "definitions area Uoo", Uoo, finite);
+    refused += Refuse(UsableFinite(u0[0]), "original point u0, first coordinate", u0[0], finite);
+    refused += Refuse(UsableFinite(u0[1]), "original point u0, second coordinate", u0[1], finite);
     return refused;
 }

@@ -43,6 +43,11 @@ extern DescentRecorder recorder;
 // forms of the searches can run it.
 double Descend(const double* u0, double* um, double (*alpha)(double*));
 
+// What the method can use: a threshold or a step of scan must be a finite
+// number above 0, the area and the coordinates of u0 finite numbers.
+bool UsableThreshold(double value);
+bool UsableFinite(double value);
+
 // Checks the parameters the dialogue read against what the method can use;
 // writes one line on standard error for each one refused and returns how
 // many were refused.

@@ -109,11 +109,11 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
     }
     const char* positive = "it must be a finite number greater than 0";
     const char* finite = "it must be a finite number";
-    return !(Refused("--e", options.e, std::isfinite(options.e) && options.e > 0, positive, error) ||
-             Refused("--h", options.h, std::isfinite(options.h) && options.h > 0, positive, error) ||
-             Refused("--uoo", options.Uoo, std::isfinite(options.Uoo), finite, error) ||
-             Refused("--u0", options.u0[0], std::isfinite(options.u0[0]), finite, error) ||
-             Refused("--u0", options.u0[1], std::isfinite(options.u0[1]), finite, error));
+    return !(Refused("--e", options.e, UsableThreshold(options.e), positive, error) ||
+             Refused("--h", options.h, UsableThreshold(options.h), positive, error) ||
+             Refused("--uoo", options.Uoo, UsableFinite(options.Uoo), finite, error) ||
+             Refused("--u0", options.u0[0], UsableFinite(options.u0[0]), finite, error) ||
+             Refused("--u0", options.u0[1], UsableFinite(options.u0[1]), finite, error));
 }
 
 namespace {
