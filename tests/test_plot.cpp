@@ -136,6 +136,26 @@ TEST_F(Plot, PictureOfAVeryLongPathStaysSmall)
     EXPECT_LT(svg.size(), 1500000u);
 }
 
+TEST_F(Plot, FarPointsKeepTheirWholeTextAndTheXmlStaysWellFormed)
+{
+    // %lf of 1e70 has 71 digits: the result line is longer than 256
+    // characters, and the labels longer than any small buffer.
+    Trace trace;
+    trace.N = 1;
+    trace.rows.push_back(TraceRow{0, 7, 1, 4608, 0, 0, 0, 0, 0, 0});
+    trace.rows.push_back(TraceRow{1, 1e70, -1e70, 0, 0, 0, 0, 0, 0, 2});
+    trace.end[0] = 1e70;
+    trace.end[1] = -1e70;
+    std::string line = ResultLine(trace);
+    EXPECT_GT(line.size(), 256u);
+    EXPECT_EQ(line.substr(line.size() - 17), ".    1 iteration.");
+    std::string svg = TraceSvg(trace);
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    EXPECT_EQ(XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1), XML_STATUS_OK);
+    XML_ParserFree(parser);
+    EXPECT_NE(svg.find(line), std::string::npos);
+}
+
 TEST_F(Plot, CsvHasOneRowPerPointAndRereadsToTheSameDoubles)
 {
     Trace trace = Recorded(kRuns[0]);

@@ -2,10 +2,11 @@
 #include "plot.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "main_module.h"
 #include "min_lib2.h"
@@ -24,22 +25,30 @@ bool ParseNumber(const std::string& text, double& value)
     return end == text.c_str() + text.size();
 }
 
-std::string Format(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 bool Refused(const char* option, double value, bool usable, const char* allowed, std::string& error)
 {
     if (usable)
         return false;
-    error = std::string("descent-plot: ") + option + " " + Format("%.17g", value) + " refused: " + allowed;
+    error = std::string("descent-plot: ") + option + " " + Formatted("%.17g", value) + " refused: " + allowed;
     return true;
 }
 
 }  // namespace
+
+std::string Formatted(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
 
 const char* PlotUsage()
 {
@@ -155,24 +164,19 @@ bool RecordDescent(const PlotOptions& options, Trace& trace)
 
 std::string ResultLine(const Trace& trace)
 {
-    char line[256];
     double end[2] = {trace.end[0], trace.end[1]};
-    std::snprintf(line, sizeof line, "J(%lf,%lf)=%lf.    %d iteration.", end[0], end[1], Jn(end), trace.N);
-    return line;
+    return Formatted("J(%lf,%lf)=%lf.    %d iteration.", end[0], end[1], Jn(end), trace.N);
 }
 
 std::string TraceCsv(const Trace& trace)
 {
     std::string out = "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations\n";
     for (const auto& r : trace.rows) {
-        char line[512];
         if (r.iteration == 0)
-            std::snprintf(line, sizeof line, "0,%.17g,%.17g,%.17g,,,,,,\n", r.x, r.y, r.jn);
+            out += Formatted("0,%.17g,%.17g,%.17g,,,,,,\n", r.x, r.y, r.jn);
         else
-            std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%llu\n",
-                          r.iteration, r.x, r.y, r.jn, r.g0, r.g1, r.alp, r.a, r.b,
-                          static_cast<unsigned long long>(r.evaluations));
-        out += line;
+            out += Formatted("%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%llu\n", r.iteration, r.x, r.y,
+                             r.jn, r.g0, r.g1, r.alp, r.a, r.b, static_cast<unsigned long long>(r.evaluations));
     }
     return out;
 }

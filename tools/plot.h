@@ -52,3 +52,6 @@ std::string TraceSvg(const Trace& trace);
 
 // The result line as the program prints it, without its leading new line.
 std::string ResultLine(const Trace& trace);
+
+// printf into a string of whatever length the text needs.
+std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));

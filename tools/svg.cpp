@@ -3,9 +3,7 @@
 // marker at every iterate, and labels for the start, the end and the minima.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,17 +50,6 @@ View ViewOf(const Trace& trace, size_t first, bool with_minima, double least)
         take(trace.rows[k].x, trace.rows[k].y);
     double span = std::max({hi[0] - lo[0], hi[1] - lo[1], least}) * 1.15;
     return View{(lo[0] + hi[0] - span) / 2, (lo[1] + hi[1] - span) / 2, span};
-}
-
-void Add(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Add(std::string& out, const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    out += text;
 }
 
 std::string Escape(const std::string& text)
@@ -122,14 +109,11 @@ void Contours(std::string& out, const View& v, int per_decade)
                     }
                 }
                 for (int s = 0; s + 1 < n; s += 2)
-                    Add(d, "M%.1f %.1fL%.1f %.1f", v.X(px[s]), v.Y(py[s]), v.X(px[s + 1]), v.Y(py[s + 1]));
+                    d += Formatted("M%.1f %.1fL%.1f %.1f", v.X(px[s]), v.Y(py[s]), v.X(px[s + 1]), v.Y(py[s + 1]));
             }
         if (!d.empty())
-        {
-            Add(out, "<path stroke=\"rgb(%d,%d,%d)\" data-level=\"%g\" d=\"", red, green, blue, level);
-            out += d;
-            out += "\"/>\n";
-        }
+            out += Formatted("<path stroke=\"rgb(%d,%d,%d)\" data-level=\"%g\" d=\"%s\"/>\n", red, green, blue,
+                             level, d.c_str());
     }
     out += "</g>\n";
 }
@@ -142,13 +126,13 @@ void Axes(std::string& out, const View& v)
     double step = raw / unit < 2 ? unit : raw / unit < 5 ? 2 * unit : 5 * unit;
     out += "<g class=\"axes\" stroke=\"#ddd\" stroke-width=\"0.6\" font-size=\"12\" fill=\"#444\">\n";
     for (double t = std::ceil(v.x0 / step) * step; t <= v.x0 + v.span; t += step) {
-        Add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", v.X(t), v.top, v.X(t), v.top + v.side);
-        Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" stroke=\"none\">%g</text>\n", v.X(t),
+        out += Formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", v.X(t), v.top, v.X(t), v.top + v.side);
+        out += Formatted("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" stroke=\"none\">%g</text>\n", v.X(t),
             v.top + v.side + 18, std::fabs(t) < step / 2 ? 0.0 : t);
     }
     for (double t = std::ceil(v.y0 / step) * step; t <= v.y0 + v.span; t += step) {
-        Add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", v.left, v.Y(t), v.left + v.side, v.Y(t));
-        Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" stroke=\"none\">%g</text>\n", v.left - 6,
+        out += Formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", v.left, v.Y(t), v.left + v.side, v.Y(t));
+        out += Formatted("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" stroke=\"none\">%g</text>\n", v.left - 6,
             v.Y(t) + 4, std::fabs(t) < step / 2 ? 0.0 : t);
     }
     out += "</g>\n";
@@ -161,9 +145,9 @@ void Label(std::string& out, const View& v, double x, double y, const char* colo
 {
     double px = v.X(x), py = v.Y(y);
     bool right_half = px > v.left + v.side / 2;
-    Add(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"%s\" stroke=\"#fff\" stroke-width=\"1.5\"/>", px, py,
+    out += Formatted("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"%s\" stroke=\"#fff\" stroke-width=\"1.5\"/>", px, py,
         colour);
-    Add(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\" font-size=\"13\" fill=\"%s\">%s</text>\n",
+    out += Formatted("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\" font-size=\"13\" fill=\"%s\">%s</text>\n",
         right_half ? px - 8 : px + 8, below ? py + 20 : py - 10, right_half ? "end" : "start", colour,
         Escape(text).c_str());
 }
@@ -173,7 +157,7 @@ void Label(std::string& out, const View& v, double x, double y, const char* colo
 // size follows the length of the path on the picture, not the iterations.
 void Path(std::string& out, const View& v, const Trace& trace, const char* name)
 {
-    Add(out, "<polyline class=\"%s\" fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.2\" "
+    out += Formatted("<polyline class=\"%s\" fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.2\" "
              "marker-start=\"url(#dot)\" marker-mid=\"url(#dot)\" marker-end=\"url(#dot)\" points=\"", name);
     const bool thin = trace.rows.size() > kKeepAll;
     double last_x = 0, last_y = 0;
@@ -182,7 +166,7 @@ void Path(std::string& out, const View& v, const Trace& trace, const char* name)
         bool final_point = k + 1 == trace.rows.size();
         if (thin && k > 0 && !final_point && std::hypot(x - last_x, y - last_y) < 1)
             continue;
-        Add(out, k > 0 ? " %.1f,%.1f" : "%.1f,%.1f", x, y);
+        out += Formatted(k > 0 ? " %.1f,%.1f" : "%.1f,%.1f", x, y);
         last_x = x;
         last_y = y;
     }
@@ -201,14 +185,14 @@ void CloseUp(std::string& out, const View& whole, const Trace& trace)
     v.side = kInset;
     v.left = whole.left + whole.side - kInset - 10;
     v.top = whole.top + whole.side - kInset - 10;
-    Add(out, "<g class=\"closeup\"><clipPath id=\"closeup\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" "
+    out += Formatted("<g class=\"closeup\"><clipPath id=\"closeup\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" "
              "height=\"%.0f\"/></clipPath>\n<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" "
              "fill=\"#fff\" stroke=\"#888\"/>\n<g clip-path=\"url(#closeup)\">\n",
         v.left, v.top, v.side, v.side, v.left, v.top, v.side, v.side);
     Contours(out, v, 4);
     Path(out, v, trace, "closeup-path");
     out += "</g>\n";
-    Add(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" fill=\"#444\">close-up after the first step</text>\n"
+    out += Formatted("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" fill=\"#444\">close-up after the first step</text>\n"
              "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#444\">x %.5g to %.5g, y %.5g to %.5g</text>\n</g>\n",
         v.left + 6, v.top + 16, v.left + 6, v.top + 31, v.x0, v.x0 + v.span, v.y0, v.y0 + v.span);
 }
@@ -220,41 +204,37 @@ std::string TraceSvg(const Trace& trace)
     const View v = ViewOf(trace, 0, true, 1.0);
     const PlotOptions& o = trace.options;
     std::string out;
-    Add(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    Add(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+    out += Formatted("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    out += Formatted("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
              "font-family=\"sans-serif\">\n", kWidth, kHeight, kWidth, kHeight);
-    Add(out, "<defs><clipPath id=\"area\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/></clipPath>"
+    out += Formatted("<defs><clipPath id=\"area\"><rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\"/></clipPath>"
              "<marker id=\"dot\" viewBox=\"0 0 6 6\" refX=\"3\" refY=\"3\" markerWidth=\"6\" markerHeight=\"6\" "
              "markerUnits=\"userSpaceOnUse\"><circle cx=\"3\" cy=\"3\" r=\"2.2\" fill=\"#c0392b\"/></marker></defs>\n",
         kLeft, kTop, kSide, kSide);
-    Add(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#fff\"/>\n");
-    Add(out, "<text x=\"%.0f\" y=\"28\" font-size=\"18\" font-weight=\"bold\">Steepest descent on "
+    out += Formatted("<rect width=\"100%%\" height=\"100%%\" fill=\"#fff\"/>\n");
+    out += Formatted("<text x=\"%.0f\" y=\"28\" font-size=\"18\" font-weight=\"bold\">Steepest descent on "
              "Jn = (y - x\u00b2)\u00b2 + (1 - x\u00b2)\u00b2</text>\n", kLeft);
-    Add(out, "<text x=\"%.0f\" y=\"52\" font-size=\"14\">e=%g  h=%g  Uoo=%g  u0=(%g, %g)</text>\n", kLeft, o.e, o.h,
+    out += Formatted("<text x=\"%.0f\" y=\"52\" font-size=\"14\">e=%g  h=%g  Uoo=%g  u0=(%g, %g)</text>\n", kLeft, o.e, o.h,
         o.Uoo, o.u0[0], o.u0[1]);
-    Add(out, "<text x=\"%.0f\" y=\"76\" font-size=\"14\" font-family=\"monospace\" xml:space=\"preserve\">%s</text>\n",
+    out += Formatted("<text x=\"%.0f\" y=\"76\" font-size=\"14\" font-family=\"monospace\" xml:space=\"preserve\">%s</text>\n",
         kLeft, Escape(ResultLine(trace)).c_str());
     Axes(out, v);
     out += "<g clip-path=\"url(#area)\">\n";
     Contours(out, v, 2);
-    Add(out, "<circle class=\"area\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"none\" stroke=\"#27ae60\" "
+    out += Formatted("<circle class=\"area\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"none\" stroke=\"#27ae60\" "
              "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n",
         v.X(0), v.Y(0), std::fabs(o.Uoo) / v.span * kSide);
     Path(out, v, trace, "path");
     out += "</g>\n";
-    Add(out, "<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#888\"/>\n", kLeft,
+    out += Formatted("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#888\"/>\n", kLeft,
         kTop, kSide, kSide);
     CloseUp(out, v, trace);
-    char text[128];
-    std::snprintf(text, sizeof text, "minimum (-1, 1)");
-    Label(out, v, -1, 1, "#2c3e50", text, true);
-    std::snprintf(text, sizeof text, "minimum (1, 1)");
-    Label(out, v, 1, 1, "#2c3e50", text, true);
+    Label(out, v, -1, 1, "#2c3e50", "minimum (-1, 1)", true);
+    Label(out, v, 1, 1, "#2c3e50", "minimum (1, 1)", true);
     const TraceRow& start = trace.rows.front();
-    std::snprintf(text, sizeof text, "start (%g, %g)", start.x, start.y);
-    Label(out, v, start.x, start.y, "#1e8449", text, false);
-    std::snprintf(text, sizeof text, "end (%.6f, %.6f) after %d iterations", trace.end[0], trace.end[1], trace.N);
-    Label(out, v, trace.end[0], trace.end[1], "#c0392b", text, false);
+    Label(out, v, start.x, start.y, "#1e8449", Formatted("start (%g, %g)", start.x, start.y), false);
+    Label(out, v, trace.end[0], trace.end[1], "#c0392b",
+          Formatted("end (%.6f, %.6f) after %d iterations", trace.end[0], trace.end[1], trace.N), false);
     out += "</svg>\n";
     return out;
 }
