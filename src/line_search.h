@@ -1,11 +1,20 @@
 // The one-dimensional methods, each written once over a line function J(alf)
 // that it is given: the bracketing scan, the golden-section search and the
-// dichotomy search. The work they do is taken from a Work account, so a run
-// can bound it, and a step that cannot make progress ends the search.
+// dichotomy search. Every evaluation goes through a Counted line, which takes
+// it from the run's work account, so a run can bound its work; and a step
+// that cannot make progress ends the search.
 #pragma once
+#include <algorithm>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
-#include "run_limits.h"
+#include "run.h"
+#include "scan_points.h"
 
 namespace line {
 
@@ -15,38 +24,311 @@ struct Bracket {
     double b;
 };
 
+// Lines that can skip ahead along the scan: they tell a level ray (zero
+// gradient, the same value at every step length), tell step lengths up to
+// which no evaluation can overflow, and evaluate points ahead of the scan
+// several at a time.
+template <class Line>
+concept SkipsAhead = requires(const Line& J, const double* p, double* v, int n, double alf) {
+    { J.Level() } -> std::same_as<bool>;
+    { J.CannotFault(alf) } -> std::same_as<bool>;
+    J.Values(p, v, n);
+};
+
+// Arithmetic traps held while it lives: a point ahead of the scan may lie
+// past its end, and a fault there must not be reported. A value that is not
+// finite is where a fault happened; the scan evaluates such a point again,
+// with the traps as the run has them, if it gets there. Leaving restores the
+// traps and the flags as they were. Doubles are computed in the SSE unit, so
+// its control register is all there is to hold where the processor has one.
+class TrapsHeld {
+public:
+#if defined(__SSE2__)
+    TrapsHeld() : csr_(_mm_getcsr()) { _mm_setcsr(csr_ | kMaskAll); }
+    ~TrapsHeld() { _mm_setcsr(csr_); }
+#else
+    TrapsHeld() { std::feholdexcept(&env_); }
+    ~TrapsHeld() { std::fesetenv(&env_); }
+#endif
+    TrapsHeld(const TrapsHeld&) = delete;
+    TrapsHeld& operator=(const TrapsHeld&) = delete;
+
+private:
+#if defined(__SSE2__)
+    static constexpr unsigned kMaskAll = 0x1f80;  // the six exception masks
+    unsigned csr_;
+#else
+    std::fenv_t env_;
+#endif
+};
+
+// What a run of serial evaluations did: how many it made, and why it
+// stopped early, if it did, at which step length.
+struct SerialRun {
+    std::uint64_t made;
+    Stop stop;
+    double at;
+};
+
+// A line function whose every evaluation is taken from the work account:
+// the one way the searches evaluate, so none can evaluate without counting.
+// It keeps its count while the search runs, so that the search's loop can
+// keep it in a register, and hands it to the account when it ends.
+template <class Line>
+class Counted {
+public:
+    // Evaluations are spent from w, and also added to *tally when given.
+    Counted(const Line& J, Work& w, std::uint64_t* tally = nullptr)
+        : J_(J), w_(w), tally_(tally), left_(w.limit - w.made)
+    {
+    }
+    ~Counted()
+    {
+        w_.made += used_;
+        if (tally_ != nullptr)
+            *tally_ += used_;
+    }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+
+    const Line& line() const { return J_; }
+    Work& work() { return w_; }
+    // Evaluations the budget still allows.
+    std::uint64_t Left() const { return left_ - used_; }
+
+    // J at alf; false (and the run stops) when the budget is spent.
+    bool At(double alf, double& value)
+    {
+        if (!Take(1))
+            return false;
+        value = J_(alf);
+        return true;
+    }
+
+    // J at n step lengths, in their order.
+    bool At(const double* alf, double* value, int n)
+    {
+        if (!Take(static_cast<std::uint64_t>(n)))
+            return false;
+        for (int i = 0; i < n; ++i)
+            value[i] = J_(alf[i]);
+        return true;
+    }
+
+    // A run of evaluations made by a loop of the caller's own, which is
+    // given the line and the evaluations still allowed and reports how many
+    // it made and why it stopped, if it had to.
+    template <class Loop>
+    bool Serial(Loop&& loop)
+    {
+        SerialRun run = loop(J_, Left());
+        used_ += run.made;
+        if (run.stop == Stop::scan_stalled)
+            w_.stalled_at = run.at;
+        if (run.stop != Stop::none)
+            w_.stop = run.stop;
+        return run.stop == Stop::none;
+    }
+
+    // J at n points ahead of the scan that it may never reach: points that
+    // cannot fault, or evaluated while the arithmetic traps are held (see
+    // TrapsHeld).
+    bool Ahead(const double* alf, double* value, int n)
+        requires SkipsAhead<Line>
+    {
+        if (!Take(static_cast<std::uint64_t>(n)))
+            return false;
+        J_.Values(alf, value, n);
+        return true;
+    }
+
+private:
+    bool Take(std::uint64_t n)
+    {
+        if (Left() < n) {
+            w_.stop = Stop::budget;
+            return false;
+        }
+        used_ += n;
+        return true;
+    }
+
+    const Line J_;
+    Work& w_;
+    std::uint64_t* tally_;
+    std::uint64_t left_;     // evaluations the budget allowed when the search began
+    std::uint64_t used_ = 0;  // evaluations made since
+};
+
+// Points evaluated together ahead of a falling scan: blocks start small and
+// double while they are taken whole, so that the points past the end of a
+// scan cost little and a long scan runs at the speed of its evaluations.
+// Blocks pay only on long scans: a scan takes them once it has made
+// kSerialBeforeBlocks single shifts.
+inline constexpr int kBlock = 32;
+inline constexpr int kMaxBlock = 256;
+inline constexpr int kSerialBeforeBlocks = 256;
+
+// How many shifts the scan at state w makes into a block of points ahead,
+// p[j] with J there v[j]: the shift into p[j] is decided at the state whose
+// right end is p[j - 1], and is made only with a finite value, since a value
+// that is not finite must be evaluated again with the run's traps.
+inline int ShiftsInto(const GoOn& goes, const ScanState& w, const double* p, const double* v, int n)
+{
+    if (!goes(w) || !std::isfinite(v[0]))
+        return 0;
+    double before = w.u2;  // J one point behind p[j - 1]
+    for (int j = 1; j < n; ++j) {
+        if (!std::isfinite(v[j]) || !goes(before, v[j - 1], p[j - 1]))
+            return j;
+        before = v[j - 1];
+    }
+    return n;
+}
+
+// The scan state after k >= 1 shifts into the block p, v.
+inline ScanState Shifted(const ScanState& w, const double* p, const double* v, int k)
+{
+    if (k == 1)
+        return ScanState{w.mid, w.b, p[0], w.u2, v[0]};
+    return ScanState{k >= 3 ? p[k - 3] : w.b, p[k - 2], p[k - 1], v[k - 2], v[k - 1]};
+}
+
+// Skip-ahead steps of the scan over points known ahead (scan_points.h).
+// Each moves the scan state to a later scan point as the plain shifts would,
+// deciding every shift by the scan's own go-on rule, and returns 0. When it
+// cannot move, it returns how many single shifts the scan should make before
+// it tries again. The state is passed in and out by value, so that the
+// scan's own loop keeps it in registers.
+template <class Line>
+std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, double next, const GoOn& goes,
+                        bool level)
+{
+    ScanState w = in;
+    Ahead ahead;
+    if (!KnownAhead(w, next, ahead))
+        return 1;
+    if (!level && ahead.n < static_cast<std::uint64_t>(kBlock))
+        return ahead.n + 1;  // the rest of the binade, and into the next one
+    // The farthest point the scan can reach inside the binade: past the
+    // first point at the limit no shift is made.
+    const std::uint64_t end = std::min(ahead.n, ahead.FirstAtLimit(goes));
+    if (level) {
+        // Level jump: J is the same everywhere, so every shift up to end
+        // goes on, and the values stay as they are.
+        out = ScanState{end >= 2 ? ahead.At(end - 2) : w.mid, ahead.At(end - 1), ahead.At(end), w.u1, w.u2};
+        return 0;
+    }
+    // Block walk: the next points evaluated at once, then shifted into while
+    // the rule goes on, up to the first value that is not finite. Points that
+    // may fault are evaluated with the traps held. The last few points of the
+    // binade, and the last few evaluations of the budget, are left to single
+    // shifts.
+    bool moved = false;
+    std::optional<TrapsHeld> held;
+    int size = kBlock;
+    std::uint64_t done = 0;  // points of the binade shifted into
+    for (; goes(w); size = std::min(2 * size, kMaxBlock)) {
+        const int n = static_cast<int>(std::min<std::uint64_t>(size, end - done));
+        if (n < kBlock || J.Left() < static_cast<std::uint64_t>(n))
+            break;
+        double p[kMaxBlock];  // the next scan points
+        double v[kMaxBlock];  // J there
+        for (int j = 0; j < n; ++j)
+            p[j] = w.b + (j + 1) * ahead.D;
+        if (!held && !J.line().CannotFault(p[n - 1]))
+            held.emplace();
+        J.Ahead(p, v, n);
+        const int k = ShiftsInto(goes, w, p, v, n);
+        if (k > 0) {
+            w = Shifted(w, p, v, k);
+            moved = true;
+        }
+        if (k < n)
+            break;
+        done += static_cast<std::uint64_t>(n);
+    }
+    out = w;
+    return moved ? 0 : std::max<std::uint64_t>(1, end - done);
+}
+
+// Single shifts, as the method makes them, while the go-on rule holds, at
+// most `most` of them. False when the run must stop: the budget is spent, or
+// h is below the rounding of b, so that the scan cannot reach its limit.
+template <class Line>
+[[gnu::always_inline]] inline bool Shifts(Counted<Line>& J, ScanState& w, double h, const GoOn& goes,
+                                          std::uint64_t most)
+{
+    return J.Serial([&](const Line& line, std::uint64_t left) {
+        // Everything the loop works on is its own, so that it stays in registers.
+        ScanState v = w;
+        const GoOn rule = goes;
+        const double step = h;
+        std::uint64_t made = 0;
+        Stop stop = Stop::none;
+        for (std::uint64_t k = 0; k < most && rule(v); ++k) {
+            double next = step + v.b;
+            if (next == v.b) {
+                stop = Stop::scan_stalled;
+                break;
+            }
+            if (made == left) {
+                stop = Stop::budget;
+                break;
+            }
+            ++made;
+            v.Shift(next, line(next));
+        }
+        w = v;
+        return SerialRun{made, stop, v.b};
+    });
+}
+
+// The same as a function of its own, for a scan whose loop also skips
+// ahead: compiled apart, the shifts keep their state in registers.
+template <class Line>
+[[gnu::noinline]] bool ShiftsApart(Counted<Line>& J, ScanState& w, double h, const GoOn& goes, std::uint64_t most)
+{
+    return Shifts(J, w, h, goes, most);
+}
+
 // Bracketing scan from step length 0 with step h: it goes on while J does
 // not rise and the right end is below Uoo - h. The left end repeats the
 // additions of the right end two scan points behind it. False when the run
-// must stop (stall or budget, recorded in w).
+// must stop (stall or budget, recorded in the work account). A line that
+// skips ahead does so only once the scan has made kSerialBeforeBlocks single
+// shifts, or at once on a level ray, so that short scans run as tight as the
+// plain method.
 template <class Line>
-bool Scan(Line&& J, double h, double Uoo, Bracket& s, Work& w)
+bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
 {
     s.a = 0;
     s.b = h;
-    if (!w.Spend(2))
+    const double start[2] = {s.a, s.b};
+    double value[2];
+    if (!J.At(start, value, 2))  // J(0) first, then J(h)
         return false;
-    w.scan += 2;
-    double u1 = J(s.a);  // J one scan point behind b
-    double u2 = J(s.b);  // J at b
-    if (u1 < u2)         // J rises at once: [0, h]
+    if (value[0] < value[1])  // J rises at once: [0, h]
         return true;
-    s.a = s.a - h;
-    while (u1 >= u2 && Uoo - h > s.b) {
-        double next = h + s.b;
-        if (next == s.b) {  // h is below the rounding of b: the scan cannot reach its limit
-            w.stop = Stop::scan_stalled;
-            w.stalled_at = s.b;
+    ScanState w{s.a - h, s.a, s.b, value[0], value[1]};
+    const GoOn goes{Uoo - h};
+    if constexpr (!SkipsAhead<Line>) {
+        if (!Shifts(J, w, h, goes, UINT64_MAX))
             return false;
+    } else {
+        const bool level = J.line().Level();
+        if (!level && !ShiftsApart(J, w, h, goes, kSerialBeforeBlocks))
+            return false;
+        while (goes(w)) {
+            ScanState ahead;
+            if (std::uint64_t serial = SkipAhead(J, ahead, w, h + w.b, goes, level); serial == 0)
+                w = ahead;
+            else if (!ShiftsApart(J, w, h, goes, serial))
+                return false;
         }
-        if (!w.Spend(1))
-            return false;
-        w.scan += 1;
-        s.a = h + s.a;
-        s.b = next;
-        u1 = u2;
-        u2 = J(s.b);
     }
+    s.a = w.a;
+    s.b = w.b;
     return true;
 }
 
@@ -55,7 +337,7 @@ bool Scan(Line&& J, double h, double Uoo, Bracket& s, Work& w)
 // returns J there. A pass that leaves the segment no shorter than before
 // cannot make progress at double precision and ends the search.
 template <class Line>
-double GoldenSection(Line&& J, double a, double b, double e, double& uz, Work& w)
+double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
 {
     double s1 = (3 - std::sqrt(5.0)) / 2;  // golden fractions, s1 + s2 = 1
     double s2 = (std::sqrt(5.0) - 1) / 2;
@@ -64,10 +346,12 @@ double GoldenSection(Line&& J, double a, double b, double e, double& uz, Work& w
     double u1 = (b1 - a1) * s1 + a1;  // kept point, lowest value so far
     double u2 = (b1 - a1) * s2 + a1;  // newest test point
     uz = u1;
-    if (!w.Spend(2))
+    const double first[2] = {u1, u2};
+    double value[2];
+    if (!J.At(first, value, 2))
         return 0;
-    double Ju1 = J(u1);
-    double Ju2 = J(u2);
+    double Ju1 = value[0];
+    double Ju2 = value[1];
     if (Ju1 > Ju2) {  // first cut: the part left of u1 goes
         a1 = u1;
         u1 = u2;
@@ -78,11 +362,8 @@ double GoldenSection(Line&& J, double a, double b, double e, double& uz, Work& w
     while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
         double before = b1 - a1;
         u2 = a1 + b1 - u1;  // mirror of the kept point
-        if (!w.Spend(1)) {
-            uz = u1;
-            return Ju1;
-        }
-        Ju2 = J(u2);
+        if (!J.At(u2, Ju2))
+            break;
         if (u2 < u1) {  // new point left of the kept one
             if (Ju2 > Ju1) {
                 a1 = u2;
@@ -112,7 +393,7 @@ double GoldenSection(Line&& J, double a, double b, double e, double& uz, Work& w
 // uz (the middle of [a, b] when no pass runs) and returns J there. A pass
 // that leaves the segment no shorter than before ends the search.
 template <class Line>
-double Dichotomy(Line&& J, double a, double b, double e, double& uz, Work& w)
+double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz)
 {
     double d = e / 100;  // distance between the two test points
     double a1 = a;       // ends of the shrinking segment
@@ -125,13 +406,13 @@ double Dichotomy(Line&& J, double a, double b, double e, double& uz, Work& w)
         u1 = (a1 + b1 - d) / 2;
         u2 = (a1 + b1 + d) / 2;
         passed = true;
-        if (!w.Spend(2)) {
+        const double pair[2] = {u1, u2};
+        double value[2];
+        if (!J.At(pair, value, 2)) {
             uz = (u1 + u2) / 2;
             return 0;
         }
-        double Ju1 = J(u1);
-        double Ju2 = J(u2);
-        if (Ju1 > Ju2)
+        if (value[0] > value[1])
             a1 = u1;
         else
             b1 = u2;
@@ -139,9 +420,9 @@ double Dichotomy(Line&& J, double a, double b, double e, double& uz, Work& w)
             break;
     }
     uz = passed ? (u1 + u2) / 2 : (a + b) / 2;
-    if (!w.Spend(1))
-        return 0;
-    return J(uz);
+    double value = 0;
+    J.At(uz, value);
+    return value;
 }
 
 }  // namespace line

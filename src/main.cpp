@@ -4,7 +4,7 @@
 #include "fault_report.h"
 #include "main_module.h"
 #include "min_lib2.h"
-#include "run_limits.h"
+#include "run.h"
 
 int main()
 {
@@ -17,8 +17,9 @@ int main()
     EnableFaultReport();
     Gradient(u0, um);
     DisableFaultTraps();
-    if (work.stop != Stop::none) {
-        ReportStop();
+    const RunContext& run = ProgramRun();
+    if (run.end == Ending::stopped) {
+        ReportStop(run, "descent");
         return 2;
     }
     PrintRes(um);
@@ -26,5 +27,7 @@ int main()
         std::fprintf(stderr, "descent: cannot write the result to standard output\n");
         return 1;
     }
+    if (run.end == Ending::cycle)
+        ReportCycle(run, "descent");
     return 0;
 }

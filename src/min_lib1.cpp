@@ -1,59 +1,59 @@
-// The one-dimensional searches bound to the parameter block, in the plain
-// form and in the fast form along a ray.
+// The one-dimensional searches, bound to a run and to the parameter block.
 #include "min_lib1.h"
 
 #include "line_search.h"
 #include "main_module.h"
-#include "min_lib2.h"
-#include "ray.h"
 
-namespace {
-
-// The bracket a scan leaves is handed on in a and b.
-void Keep(const line::Bracket& s)
+template <class Line>
+void FindSegm(RunContext& r, const Line& J)
 {
-    a = s.a;
-    b = s.b;
+    line::Counted<Line> counted(J, r.work, &r.work.scan);
+    line::Bracket s{r.a, r.b};
+    line::Scan(counted, r.p.h, r.p.Uoo, s);
+    r.a = s.a;
+    r.b = s.b;
 }
 
-}  // namespace
+template <class Line>
+double Min2(RunContext& r, const Line& J)
+{
+    line::Counted<Line> counted(J, r.work);
+    return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz);
+}
 
-namespace plain {
+template <class Line>
+double Min1(RunContext& r, const Line& J)
+{
+    line::Counted<Line> counted(J, r.work);
+    return line::Dichotomy(counted, r.a, r.b, r.p.e, r.uz);
+}
+
+template void FindSegm(RunContext&, const PlainLine&);
+template void FindSegm(RunContext&, const Ray&);
+template double Min2(RunContext&, const PlainLine&);
+template double Min2(RunContext&, const Ray&);
+template double Min1(RunContext&, const PlainLine&);
+template double Min1(RunContext&, const Ray&);
 
 void FindSegm(double* u)
 {
-    line::Bracket s{a, b};
-    line::Scan([u](double alf) { return J(alf, u); }, h, Uoo, s, work);
-    Keep(s);
+    RunContext& r = BoundRun();
+    FindSegm(r, LineFrom<MethodLine>(u));
+    HandBack(r);
 }
 
 double Min2(double* u)
 {
-    return line::GoldenSection([u](double alf) { return J(alf, u); }, a, b, e, uz, work);
+    RunContext& r = BoundRun();
+    double value = Min2(r, LineFrom<MethodLine>(u));
+    HandBack(r);
+    return value;
 }
 
 double Min1(double* u)
 {
-    return line::Dichotomy([u](double alf) { return J(alf, u); }, a, b, e, uz, work);
+    RunContext& r = BoundRun();
+    double value = Min1(r, LineFrom<MethodLine>(u));
+    HandBack(r);
+    return value;
 }
-
-}  // namespace plain
-
-namespace fast {
-
-void FindSegm(double* u)
-{
-    line::Bracket s{a, b};
-    ScanRay(RayAt(u), h, Uoo, s, work);
-    Keep(s);
-}
-
-double Min2(double* u) { return line::GoldenSection(RayAt(u), a, b, e, uz, work); }
-
-double Min1(double* u) { return line::Dichotomy(RayAt(u), a, b, e, uz, work); }
-
-}  // namespace fast
-
-void FindSegm(double* u) { kPlainMethod ? plain::FindSegm(u) : fast::FindSegm(u); }
-double Min2(double* u) { return kPlainMethod ? plain::Min2(u) : fast::Min2(u); }
-double Min1(double* u) { return kPlainMethod ? plain::Min1(u) : fast::Min1(u); }

@@ -1,17 +1,16 @@
 // The descent method and the console dialogue.
 #include "min_lib2.h"
 
-#include <cfloat>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "main_module.h"
 #include "min_lib1.h"
 #include "number_reader.h"
-#include "run_limits.h"
-
-DescentRecorder recorder;
+#include "ray.h"
 
 double ro2(const double* u, const double* v)
 {
@@ -21,85 +20,135 @@ double ro2(const double* u, const double* v)
     return std::sqrt(sum);
 }
 
-int OutSpace(const double* u) { return ro2(u, Null) > Uoo ? 0 : 1; }
-
-double J(double alf, const double* u)
-{
-    double ug[2];
-    double uf[2];
-    Jg(u, ug);
-    for (int i = 0; i < 2; ++i)
-        uf[i] = u[i] - ug[i] * alf;
-    return Jn(uf);
-}
-
 namespace {
 
-double AlphaWith(double* u, void (*find)(double*), double (*narrow)(double*))
-{
-    find(u);
-    if (work.stop == Stop::none)
-        narrow(u);
-    return uz;
-}
+// 1 when u lies in the closed disc of the given radius round centre.
+int Inside(const double* u, const double* centre, double radius) { return ro2(u, centre) > radius ? 0 : 1; }
 
-// A move so short that it is lost in the rounding of the points: from here
-// the descent can only step between neighbouring doubles.
-bool BelowRounding(const double* u, const double* u1, double dist)
-{
-    double size = 0;
-    for (int i = 0; i < 2; ++i)
-        size = std::fmax(size, std::fmax(std::fabs(u[i]), std::fabs(u1[i])));
-    return dist <= 4 * DBL_EPSILON * size;
-}
+const double kOrigin[2] = {0, 0};
+
+// Brent's cycle finder over the points of the descent. For fixed parameters
+// a descent step depends on nothing but the point it starts from, so a point
+// that comes back is a cycle that the descent would repeat forever. The
+// finder keeps one point and compares each new point with it bit for bit; it
+// moves the kept point on whenever the count since the last move reaches a
+// power of two, so it finds a cycle of any length after a bounded number of
+// turns of it, in constant memory.
+class CycleFinder {
+public:
+    explicit CycleFinder(const double* start) { Keep(start); }
+
+    // True when point is the kept point again: the cycle has length() points.
+    bool Repeats(const double* point)
+    {
+        if (std::bit_cast<std::uint64_t>(point[0]) == kept_[0] && std::bit_cast<std::uint64_t>(point[1]) == kept_[1])
+            return true;
+        if (since_ == power_) {
+            Keep(point);
+            power_ *= 2;
+            since_ = 0;
+        }
+        ++since_;
+        return false;
+    }
+    std::uint64_t length() const { return since_; }
+
+private:
+    void Keep(const double* point)
+    {
+        kept_[0] = std::bit_cast<std::uint64_t>(point[0]);
+        kept_[1] = std::bit_cast<std::uint64_t>(point[1]);
+    }
+
+    std::uint64_t kept_[2];
+    std::uint64_t power_ = 1;  // turns before the kept point moves on
+    std::uint64_t since_ = 1;  // turns since it last moved
+};
 
 }  // namespace
 
-namespace plain {
-double Alpha(double* u) { return AlphaWith(u, plain::FindSegm, plain::Min2); }
-}  // namespace plain
-namespace fast {
-double Alpha(double* u) { return AlphaWith(u, fast::FindSegm, fast::Min2); }
-}  // namespace fast
+int OutSpace(const double* u) { return Inside(u, Null, Uoo); }
 
-double Alpha(double* u) { return AlphaWith(u, FindSegm, Min2); }
+double J(double alf, const double* u) { return PlainLine{{u[0], u[1]}}(alf); }
 
-double Descend(const double* u0, double* um, double (*alpha)(double*))
+template <class Line>
+double Alpha(RunContext& r, const Line& J)
+{
+    FindSegm(r, J);
+    if (r.work.stop == Stop::none)
+        Min2(r, J);
+    return r.uz;
+}
+
+template <class Line>
+double Descend(RunContext& r, const double* u0, double* um)
 {
     double u1[2];  // newest point
     double u[2];   // point the step starts from
     double ug[2];  // gradient at u
     for (int i = 0; i < 2; ++i)
         u1[i] = u0[i];
+    CycleFinder cycle(u1);
+    r.cycle = 0;
     for (;;) {
-        if (N == INT_MAX) {
-            work.stop = Stop::counter;
-            return 0;
+        if (r.N == INT_MAX) {
+            r.work.stop = Stop::counter;
+            r.end = Ending::stopped;
+            break;
         }
-        ++N;
+        ++r.N;
         for (int i = 0; i < 2; ++i)
             u[i] = u1[i];
-        Jg(u, ug);
-        std::uint64_t before = work.made;
-        double alp = alpha(u);
-        if (work.stop != Stop::none)
-            return 0;
+        JgAt(u, ug);
+        std::uint64_t before = r.work.made;
+        double alp = Alpha(r, Line::At(u, ug));
+        if (r.work.stop != Stop::none) {
+            r.end = Ending::stopped;
+            break;
+        }
         for (int i = 0; i < 2; ++i)
             u1[i] = u[i] - ug[i] * alp;
-        if (recorder.record != nullptr)
-            recorder.record(recorder.ctx, Iteration{N, u, ug, alp, a, b, u1, work.made - before});
-        double dist = ro2(u, u1);
-        if (!(dist >= e) || BelowRounding(u, u1, dist))
-            break;  // converged
-        if (OutSpace(u1) == 0)
-            break;  // left the definitions area
+        if (r.recorder.record != nullptr)
+            r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before});
+        if (!(ro2(u, u1) >= r.p.e)) {
+            r.end = Ending::converged;
+            break;
+        }
+        if (Inside(u1, kOrigin, r.p.Uoo) == 0) {
+            r.end = Ending::left_area;
+            break;
+        }
+        if (cycle.Repeats(u1)) {
+            r.end = Ending::cycle;
+            r.cycle = cycle.length();
+            break;
+        }
     }
     for (int i = 0; i < 2; ++i)
         um[i] = u1[i];
-    return Jn(um);
+    return r.end == Ending::stopped ? 0 : JnAt(um[0], um[1]);
 }
 
-double Gradient(const double* u0, double* um) { return Descend(u0, um, Alpha); }
+template double Alpha(RunContext&, const PlainLine&);
+template double Alpha(RunContext&, const Ray&);
+template double Descend<PlainLine>(RunContext&, const double*, double*);
+template double Descend<Ray>(RunContext&, const double*, double*);
+
+double Alpha(double* u)
+{
+    RunContext& r = BoundRun();
+    double step = Alpha(r, LineFrom<MethodLine>(u));
+    HandBack(r);
+    return step;
+}
+
+double Gradient(const double* u0, double* um)
+{
+    RunContext& r = BoundRun();
+    double value = Descend<MethodLine>(r, u0, um);
+    HandBack(r);
+    return value;
+}
 
 void InputPar()
 {
@@ -152,31 +201,11 @@ void PrintRes(const double* um)
     std::printf(")=%lf.    %d iteration.\n", Jn(um), N);
 }
 
-namespace {
-
-// One refused parameter: its name, its value as read, and what is allowed.
-int Refuse(bool usable, const char* name, double value, const char* allowed)
-{
-    if (usable)
-        return 0;
-    std::fprintf(stderr, "descent: refused %s = %.17g: %s\n", name, value, allowed);
-    return 1;
-}
-
-}  // namespace
-
-bool UsableThreshold(double value) { return std::isfinite(value) && value > 0; }
-bool UsableFinite(double value) { return std::isfinite(value); }
-
 int RefusePar()
 {
-    const char* positive = "it must be a finite number greater than 0";
-    const char* finite = "it must be a finite number";
-    int refused = 0;
-    refused += Refuse(UsableThreshold(e), "threshold e", e, positive);
-    refused += Refuse(UsableThreshold(h), "step of scan h", h, positive);
-    refused += Refuse(UsableFinite(Uoo), "definitions area Uoo", Uoo, finite);
-    refused += Refuse(UsableFinite(u0[0]), "original point u0, first coordinate", u0[0], finite);
-    refused += Refuse(UsableFinite(u0[1]), "original point u0, second coordinate", u0[1], finite);
-    return refused;
+    Params p{e, h, Uoo, {u0[0], u0[1]}};
+    std::vector<Refusal> refused = Refusals(p);
+    for (const Refusal& r : refused)
+        std::fprintf(stderr, "descent: refused %s = %.17g: %s\n", r.name, r.value, r.rule);
+    return static_cast<int>(refused.size());
 }

@@ -1,8 +1,32 @@
-// The line function along one anti-gradient ray, with the gradient taken once
-// for the whole search, and the fast bracketing scan that walks it.
+// The line functions along one anti-gradient ray that the searches walk: the
+// plain one, which evaluates the gradient at every step length, and the ray,
+// whose gradient is taken once and which offers the scan its skip-ahead steps.
 #pragma once
-#include "line_search.h"
+#include <bit>
+#include <cstdint>
+
 #include "main_module.h"
+
+// J(alf, u) as the method writes it: the gradient at u computed afresh, the
+// trial point u - Jg(u)*alf, and Jn there.
+struct PlainLine {
+    double u[2];  // where the ray starts
+
+    static PlainLine At(const double* u, const double*) { return PlainLine{{u[0], u[1]}}; }
+    double operator()(double alf) const
+    {
+        double ug[2];
+        double uf[2];
+        JgAt(u, ug);
+        for (int i = 0; i < 2; ++i)
+            uf[i] = u[i] - ug[i] * alf;
+        return JnAt(uf[0], uf[1]);
+    }
+};
+
+// A power of two that |x| lies below: |x| < 2^(Magnitude(x) + 1), for
+// finite x; infinities and not-a-numbers come out huge.
+inline int Magnitude(double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023; }
 
 // J(alf, u) for a fixed u whose gradient g is already known: the trial point
 // u - g*alf and Jn there, the very operations of the line function.
@@ -10,16 +34,39 @@ struct Ray {
     double u0, u1;  // where the ray starts
     double g0, g1;  // gradient of Jn there
 
+    // The ray from u, whose gradient g = Jg(u) the caller has taken.
+    static Ray At(const double* u, const double* g) { return Ray{u[0], u[1], g[0], g[1]}; }
     double operator()(double alf) const { return JnAt(u0 - g0 * alf, u1 - g1 * alf); }
     // With a zero gradient every trial point is u itself: J is constant.
     bool Level() const { return g0 == 0 && g1 == 0; }
+    // True when no evaluation at a step length in [0, alf] can overflow:
+    // both coordinates of the trial point stay below 2^250, so every square
+    // and sum of the objective stays far inside the range of a double. Only
+    // exponents are compared, so the test itself cannot overflow.
+    bool CannotFault(double alf) const
+    {
+        return Magnitude(u0) <= 248 && Magnitude(u1) <= 248 && Magnitude(g0) + Magnitude(alf) <= 247 &&
+               Magnitude(g1) + Magnitude(alf) <= 247;
+    }
+    // J at n step lengths at once, with the widest vectors the processor has.
+    void Values(const double* alf, double* value, int n) const;
 };
 
-// Ray from the point u, its gradient computed once.
-Ray RayAt(const double* u);
+// The line of type Line from u, its gradient computed here.
+template <class Line>
+Line LineFrom(const double* u)
+{
+    double g[2];
+    JgAt(u, g);
+    return Line::At(u, g);
+}
 
-// The bracketing scan of line::Scan along a ray, with the same bracket, the
-// same evaluations counted and the same arithmetic faults, but faster: on a
-// level ray it jumps over runs of scan points whose values are known, and
-// elsewhere it evaluates scan points known ahead several at a time.
-bool ScanRay(const Ray& J, double h, double Uoo, line::Bracket& s, Work& w);
+// The line function the program runs: the ray, or the plain line in the
+// build that keeps the plain method.
+#ifdef DESCENT_PLAIN
+inline constexpr bool kPlainMethod = true;
+using MethodLine = PlainLine;
+#else
+inline constexpr bool kPlainMethod = false;
+using MethodLine = Ray;
+#endif

@@ -1,26 +1,29 @@
-// Test fixture: the parameter block and the run's account at their start values.
+// Test fixture: the parameter block and the program's run at their start values.
 #pragma once
 #include <gtest/gtest.h>
 
 #include "main_module.h"
+#include "min_lib1.h"
 #include "min_lib2.h"
-#include "run_limits.h"
+#include "params.h"
+#include "ray.h"
+#include "run.h"
 
 inline void ResetBlock()
 {
-    e = 0.000001;
-    h = 0.001;
-    Uoo = 1000;
-    u0[0] = 7;
-    u0[1] = 1;
+    const Params defaults;
+    e = defaults.e;
+    h = defaults.h;
+    Uoo = defaults.Uoo;
+    u0[0] = defaults.u0[0];
+    u0[1] = defaults.u0[1];
     N = 0;
     uz = 0;
     um[0] = um[1] = 0;
     Null[0] = Null[1] = 0;
     a = 0;
     b = 1000;
-    ResetWork();
-    recorder = DescentRecorder{};
+    ProgramRun() = RunContext{};
 }
 
 class BlockTest : public ::testing::Test {
@@ -28,6 +31,17 @@ protected:
     void SetUp() override { ResetBlock(); }
     void TearDown() override { ResetBlock(); }
 };
+
+// The work account of the program's run.
+inline Work& ProgramWork() { return ProgramRun().work; }
+
+// A run with the given parameters, nothing else set.
+inline RunContext RunWith(double e_, double h_, double Uoo_, double x = 7, double y = 1)
+{
+    RunContext r;
+    r.p = Params{e_, h_, Uoo_, {x, y}};
+    return r;
+}
 
 // Scan point s(k) as repeated addition of h makes it.
 inline double ScanPoint(long k, double step)

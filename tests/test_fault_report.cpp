@@ -1,8 +1,11 @@
-// The arithmetic-fault report: its text, its exit status, and what stays silent.
+// The arithmetic-fault report: its text, its exit status, what stays silent,
+// and that it arms the traps of the thread that enables it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
-#include <csignal>
+#include <cstdlib>
+#include <thread>
 
 #include "fault_report.h"
 
@@ -14,27 +17,24 @@ volatile double tiny = DBL_MIN;
 
 TEST(FaultReportDeathTest, EachFaultIsReportedWithItsKind)
 {
-    EXPECT_EXIT(
-        {
-            EnableFaultReport();
-            volatile double r = zero / zero;
-            (void)r;
-        },
-        testing::ExitedWithCode(3), "^Floating point error: Domain\\.\nAbnormal program termination\n$");
-    EXPECT_EXIT(
-        {
-            EnableFaultReport();
-            volatile double r = 1 / zero;
-            (void)r;
-        },
-        testing::ExitedWithCode(3), "^Floating point error: Divide by 0\\.\nAbnormal program termination\n$");
-    EXPECT_EXIT(
-        {
-            EnableFaultReport();
-            volatile double r = big * 2;
-            (void)r;
-        },
-        testing::ExitedWithCode(3), "^Floating point error: Overflow\\.\nAbnormal program termination\n$");
+    struct Case {
+        double (*fault)();
+        const char* report;
+    };
+    const Case cases[] = {
+        {[] { return zero / zero; }, "^Floating point error: Domain\\.\nAbnormal program termination\n$"},
+        {[] { return 1 / zero; }, "^Floating point error: Divide by 0\\.\nAbnormal program termination\n$"},
+        {[] { return big * 2; }, "^Floating point error: Overflow\\.\nAbnormal program termination\n$"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                EnableFaultReport();
+                volatile double r = c.fault();
+                (void)r;
+            },
+            testing::ExitedWithCode(3), c.report);
+    }
 }
 
 TEST(FaultReportDeathTest, UnderflowAndInexactPassSilently)
@@ -50,11 +50,37 @@ TEST(FaultReportDeathTest, UnderflowAndInexactPassSilently)
         testing::ExitedWithCode(0), "");
 }
 
-TEST(FaultReport, KindsOfTheRemainingCodes)
+TEST(FaultReportDeathTest, TrapsBelongToTheThreadThatEnablesThem)
 {
-    EXPECT_STREQ(FaultKind(FPE_FLTUND), "Underflow");
-    EXPECT_STREQ(FaultKind(FPE_FLTRES), "Partial loss of precision");
-    EXPECT_STREQ(FaultKind(FPE_FLTINV), "Domain");
+    // A descent on a thread of its own must enable the report there: traps
+    // armed by another thread after it started do not reach it.
+    EXPECT_EXIT(
+        {
+            std::thread worker([] {
+                EnableFaultReport();
+                volatile double r = big * 2;
+                (void)r;
+            });
+            worker.join();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(3), "^Floating point error: Overflow\\.\nAbnormal program termination\n$");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> armed{false};
+            std::thread worker([&armed] {
+                while (!armed)
+                    std::this_thread::yield();
+                volatile double r = big * 2;
+                (void)r;
+            });
+            EnableFaultReport();
+            armed = true;
+            worker.join();
+            DisableFaultTraps();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

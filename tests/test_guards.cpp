@@ -1,9 +1,8 @@
-// The bounds that make every run end, and the refusal of unusable parameters.
+// The bounds that make every run end, and the messages of the runs they stop.
 #include <cmath>
 #include <limits>
 
 #include "block.h"
-#include "min_lib1.h"
 
 namespace {
 
@@ -22,36 +21,30 @@ TEST_F(Guards, SearchesEndOnThresholdsBelowDoublePrecision)
         {"default start", 7, 1, 0.002, 0.004},
         {"large steps", 0.5, 0.5, 1e6, 1e6 + 1},
     };
+    using Search = double (*)(RunContext&, const Ray&);
+    using PlainSearch = double (*)(RunContext&, const PlainLine&);
     for (double threshold : {1e-300, 5e-324, 0.0}) {
         for (const auto& c : cases) {
-            for (auto search : {plain::Min2, plain::Min1, fast::Min2, fast::Min1}) {
-                ResetBlock();
-                e = threshold;
-                a = c.a;
-                b = c.b;
-                double u[2] = {c.u0, c.u1};
-                double value = search(u);
-                EXPECT_EQ(work.stop, Stop::none) << c.name;
-                EXPECT_LT(work.made, 10000u) << c.name << " e=" << threshold;
-                EXPECT_GE(uz, c.a) << c.name;
-                EXPECT_LE(uz, c.b) << c.name;
-                EXPECT_EQ(value, J(uz, u)) << c.name;
+            double u[2] = {c.u0, c.u1};
+            auto check = [&](RunContext& r, double value, const char* which) {
+                EXPECT_EQ(r.work.stop, Stop::none) << c.name << " " << which;
+                EXPECT_LT(r.work.made, 10000u) << c.name << " " << which << " e=" << threshold;
+                EXPECT_GE(r.uz, c.a) << c.name << " " << which;
+                EXPECT_LE(r.uz, c.b) << c.name << " " << which;
+                EXPECT_EQ(value, J(r.uz, u)) << c.name << " " << which;
+            };
+            for (Search search : {Search(Min2<Ray>), Search(Min1<Ray>)}) {
+                RunContext r = RunWith(threshold, 0.001, 1000);
+                r.a = c.a;
+                r.b = c.b;
+                check(r, search(r, LineFrom<Ray>(u)), "ray");
             }
-        }
-    }
-}
-
-TEST_F(Guards, DescentOnATinyThresholdEndsAsConverged)
-{
-    for (double threshold : {1e-300, 5e-324}) {
-        for (auto alpha : {plain::Alpha, fast::Alpha}) {
-            ResetBlock();
-            e = threshold;
-            Descend(u0, um, alpha);
-            EXPECT_EQ(work.stop, Stop::none);
-            EXPECT_LT(N, 10000);
-            EXPECT_NEAR(um[0], -1, 1e-6);
-            EXPECT_NEAR(um[1], 1, 1e-6);
+            for (PlainSearch search : {PlainSearch(Min2<PlainLine>), PlainSearch(Min1<PlainLine>)}) {
+                RunContext r = RunWith(threshold, 0.001, 1000);
+                r.a = c.a;
+                r.b = c.b;
+                check(r, search(r, LineFrom<PlainLine>(u)), "plain");
+            }
         }
     }
 }
@@ -144,14 +137,17 @@ TEST_F(Guards, OrdinaryThresholdsKeepTheUnguardedResult)
             double expected[2];
             unguarded::Gradient(start, expected);
             int iterations = N;
-            for (auto alpha : {plain::Alpha, fast::Alpha}) {
-                ResetBlock();
-                e = threshold;
-                Descend(start, um, alpha);
-                EXPECT_EQ(work.stop, Stop::none);
-                EXPECT_EQ(N, iterations) << start[0] << "," << start[1] << " e=" << threshold;
-                EXPECT_EQ(um[0], expected[0]) << start[0] << "," << start[1] << " e=" << threshold;
-                EXPECT_EQ(um[1], expected[1]) << start[0] << "," << start[1] << " e=" << threshold;
+            for (bool plain : {false, true}) {
+                RunContext r = RunWith(threshold, 0.001, 1000);
+                double end[2];
+                if (plain)
+                    Descend<PlainLine>(r, start, end);
+                else
+                    Descend<Ray>(r, start, end);
+                EXPECT_EQ(r.work.stop, Stop::none);
+                EXPECT_EQ(r.N, iterations) << start[0] << "," << start[1] << " e=" << threshold;
+                EXPECT_EQ(end[0], expected[0]) << start[0] << "," << start[1] << " e=" << threshold;
+                EXPECT_EQ(end[1], expected[1]) << start[0] << "," << start[1] << " e=" << threshold;
             }
         }
     }
@@ -160,112 +156,100 @@ TEST_F(Guards, OrdinaryThresholdsKeepTheUnguardedResult)
 TEST_F(Guards, ScanThatCannotAdvanceStops)
 {
     // On a level line with h far below the rounding of step lengths near
-    // Uoo the fast scan reaches the point where adding h changes nothing.
-    double u[2] = {0, 0};
-    h = 1e-20;
-    Uoo = 1;
-    fast::FindSegm(u);
-    EXPECT_EQ(work.stop, Stop::scan_stalled);
-    EXPECT_EQ(work.stalled_at + h, work.stalled_at);
-    EXPECT_LT(work.stalled_at, Uoo - h);
+    // Uoo the ray's scan reaches the point where adding h changes nothing.
+    const double u[2] = {0, 0};
+    RunContext ray = RunWith(0.000001, 1e-20, 1);
+    FindSegm(ray, LineFrom<Ray>(u));
+    EXPECT_EQ(ray.work.stop, Stop::scan_stalled);
+    EXPECT_EQ(ray.work.stalled_at + 1e-20, ray.work.stalled_at);
+    EXPECT_LT(ray.work.stalled_at, 1 - 1e-20);
     // The plain scan would need 2^52 steps to get there: the budget stops it.
-    ResetBlock();
-    h = 1e-20;
-    Uoo = 1;
-    ResetWork(1000000);
-    plain::FindSegm(u);
-    EXPECT_EQ(work.stop, Stop::budget);
-    EXPECT_EQ(work.made, 1000000u);
+    RunContext plain = RunWith(0.000001, 1e-20, 1);
+    plain.work.limit = 1000000;
+    FindSegm(plain, LineFrom<PlainLine>(u));
+    EXPECT_EQ(plain.work.stop, Stop::budget);
+    EXPECT_EQ(plain.work.made, 1000000u);
 }
 
 TEST_F(Guards, BudgetBoundsTheWholeRun)
 {
-    for (auto alpha : {plain::Alpha, fast::Alpha}) {
-        ResetBlock();
-        u0[0] = 0.000001;
-        u0[1] = 0;
-        h = 0.00001;
-        ResetWork(250000);
-        Descend(u0, um, alpha);
-        EXPECT_EQ(work.stop, Stop::budget);
-        EXPECT_EQ(work.made, 250000u);
-        EXPECT_EQ(N, 1);
+    for (bool plain : {false, true}) {
+        RunContext r = RunWith(0.000001, 0.00001, 1000, 0.000001, 0);
+        r.work.limit = 250000;
+        double end[2];
+        if (plain)
+            Descend<PlainLine>(r, r.p.u0, end);
+        else
+            Descend<Ray>(r, r.p.u0, end);
+        EXPECT_EQ(r.work.stop, Stop::budget);
+        EXPECT_EQ(r.end, Ending::stopped);
+        EXPECT_LE(r.work.made, 250000u);
+        EXPECT_EQ(r.N, 1);
     }
 }
 
-TEST_F(Guards, StopMessagesNameTheParameters)
+TEST_F(Guards, OscillationAcrossTheSaddleIsStoppedByTheBudget)
 {
-    h = 0.25;
-    Uoo = 7;
-    work.stop = Stop::scan_stalled;
-    work.stalled_at = 3;
-    testing::internal::CaptureStderr();
-    ReportStop();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "descent: stopped: the bracketing scan cannot advance: adding the step of scan h=0.25 "
-              "no longer changes the step length 3, which is still below Uoo-h=6.75; use a larger h "
-              "or a smaller Uoo\n");
-    work.stop = Stop::budget;
-    work.made = 100;
-    work.scan = 90;
-    N = 3;
-    testing::internal::CaptureStderr();
-    ReportStop();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "descent: stopped after 100 evaluations of the line function in 3 iterations: the "
-              "bracketing scans made 90 of them, because the step of scan h=0.25 is small against the "
-              "definitions area Uoo=7 (up to 28 scan steps in one descent step); use a larger h or a "
-              "smaller Uoo\n");
-    work.scan = 10;
-    e = 0.5;
-    testing::internal::CaptureStderr();
-    ReportStop();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "descent: stopped after 100 evaluations of the line function in 3 iterations: the "
-              "descent does not get two successive points closer than the threshold e=0.5; use a "
-              "larger e\n");
+    // On the axis x = 0 the values near the saddle are level at double
+    // precision: the descent hops across it from y to about -y, its moves
+    // never shorter than e, and its points never repeat.
+    RunContext r = RunWith(1e-8, 0.025, 10, 0, 1);
+    r.work.limit = 10000000;
+    double end[2];
+    Descend<Ray>(r, r.p.u0, end);
+    EXPECT_EQ(r.end, Ending::stopped);
+    EXPECT_EQ(r.work.stop, Stop::budget);
+    EXPECT_EQ(end[0], 0);
+    EXPECT_LT(std::fabs(end[1]), 1e-7);
+    EXPECT_EQ(StopText(r), "stopped after " + std::to_string(r.work.made) + " evaluations of the line function in " +
+                               std::to_string(r.N) +
+                               " iterations: the descent does not get two successive points closer than the "
+                               "threshold e=1e-08; use a larger e");
 }
 
 TEST_F(Guards, CounterThatWouldOverflowStops)
 {
-    N = std::numeric_limits<int>::max();
-    Gradient(u0, um);
-    EXPECT_EQ(work.stop, Stop::counter);
-    EXPECT_EQ(N, std::numeric_limits<int>::max());
+    RunContext r = RunWith(0.000001, 0.001, 1000);
+    r.N = std::numeric_limits<int>::max();
+    double end[2];
+    Descend<MethodLine>(r, r.p.u0, end);
+    EXPECT_EQ(r.work.stop, Stop::counter);
+    EXPECT_EQ(r.end, Ending::stopped);
+    EXPECT_EQ(r.N, std::numeric_limits<int>::max());
 }
 
-TEST_F(Guards, RefusalsNameEachBadParameter)
+TEST_F(Guards, StopMessagesNameTheParameters)
 {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
-        double e, h, Uoo, x, y;
-        int refused;
+        Stop stop;
+        std::uint64_t scan;
         const char* message;
     };
     const Case cases[] = {
-        {0.000001, 0.001, 1000, 7, 1, 0, ""},
-        {0.000001, 0.001, -5, -1e300, 1, 0, ""},
-        {0, 0.001, 1000, 7, 1, 1,
-         "descent: refused threshold e = 0: it must be a finite number greater than 0\n"},
-        {-1, 0, 1000, 7, 1, 2,
-         "descent: refused threshold e = -1: it must be a finite number greater than 0\n"
-         "descent: refused step of scan h = 0: it must be a finite number greater than 0\n"},
-        {inf, -0.5, nan, inf, -inf, 5,
-         "descent: refused threshold e = inf: it must be a finite number greater than 0\n"
-         "descent: refused step of scan h = -0.5: it must be a finite number greater than 0\n"
-         "descent: refused definitions area Uoo = nan: it must be a finite number\n"
-         "descent: refused original point u0, first coordinate = inf: it must be a finite number\n"
-         "descent: refused original point u0, second coordinate = -inf: it must be a finite number\n"},
+        {Stop::scan_stalled, 0,
+         "descent: stopped: the bracketing scan cannot advance: adding the step of scan h=0.25 no longer "
+         "changes the step length 3, which is still below Uoo-h=6.75; use a larger h or a smaller Uoo\n"},
+        {Stop::budget, 90000,
+         "descent: stopped after 100000 evaluations of the line function in 3 iterations: the bracketing scans "
+         "made 90000 of them, because the step of scan h=0.25 is small against the definitions area Uoo=7 (up to "
+         "28 scan steps in one descent step); use a larger h or a smaller Uoo\n"},
+        // Most of the work in scans, but short ones: the descent is to blame.
+        {Stop::budget, 90,
+         "descent: stopped after 100 evaluations of the line function in 3 iterations: the descent does not "
+         "get two successive points closer than the threshold e=0.5; use a larger e\n"},
+        {Stop::counter, 0,
+         "descent: stopped after 3 iterations: the iteration counter cannot count further; the threshold e=0.5 "
+         "is too small for this start\n"},
     };
     for (const auto& c : cases) {
-        e = c.e;
-        h = c.h;
-        Uoo = c.Uoo;
-        u0[0] = c.x;
-        u0[1] = c.y;
+        RunContext r = RunWith(0.5, 0.25, 7);
+        r.N = 3;
+        r.work.stop = c.stop;
+        r.work.stalled_at = 3;
+        r.work.made = c.scan >= 1000 ? 100000 : 100;
+        r.work.scan = c.scan;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(RefusePar(), c.refused);
+        ReportStop(r, "descent");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     }
 }

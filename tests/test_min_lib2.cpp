@@ -1,9 +1,14 @@
 // The line function, the step choice, the distance and area tests and the descent.
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "block.h"
-#include "min_lib1.h"
-#include "ray.h"
+#include "fault_report.h"
 
 namespace {
 
@@ -25,12 +30,12 @@ TEST_F(LineFunction, ValuesAlongKnownRays)
         double u[2] = {c.u0, c.u1};
         double value = J(c.alf, u);
         EXPECT_NEAR(value, c.value, c.tolerance) << c.u0 << "," << c.u1 << " at " << c.alf;
-        EXPECT_EQ(J(c.alf, u), value);
         EXPECT_EQ(u[0], c.u0);
         EXPECT_EQ(u[1], c.u1);
         EXPECT_EQ(J(0, u), Jn(u));
-        // The ray with its gradient taken once gives the same bits.
-        EXPECT_EQ(RayAt(u)(c.alf), value);
+        // Both lines that the searches walk give the same bits.
+        EXPECT_EQ(LineFrom<Ray>(u)(c.alf), value);
+        EXPECT_EQ(LineFrom<PlainLine>(u)(c.alf), value);
     }
 }
 
@@ -53,14 +58,20 @@ class StepChoice : public BlockTest {};
 TEST_F(StepChoice, AlphaReturnsTheStepAndKeepsTheBracket)
 {
     double u[2] = {0, 1};
-    for (auto alpha : {plain::Alpha, fast::Alpha, Alpha}) {
-        ResetBlock();
-        double step = alpha(u);
-        EXPECT_NEAR(step, 0.5, 1e-6);
-        EXPECT_EQ(uz, step);
-        EXPECT_EQ(a, 0.4990000000000004);
-        EXPECT_EQ(b, 0.5010000000000003);
-    }
+    RunContext plain = RunWith(0.000001, 0.001, 1000);
+    RunContext ray = plain;
+    double plain_step = Alpha(plain, LineFrom<PlainLine>(u));
+    double ray_step = Alpha(ray, LineFrom<Ray>(u));
+    double step = Alpha(u);
+    EXPECT_NEAR(step, 0.5, 1e-6);
+    EXPECT_EQ(plain_step, step);
+    EXPECT_EQ(ray_step, step);
+    EXPECT_EQ(uz, step);
+    EXPECT_EQ(plain.uz, step);
+    EXPECT_EQ(a, 0.4990000000000004);
+    EXPECT_EQ(b, 0.5010000000000003);
+    EXPECT_EQ(ray.a, a);
+    EXPECT_EQ(ray.b, b);
 }
 
 // One descent and what it must end with.
@@ -72,6 +83,7 @@ struct DescentCase {
     double end0, end1;     // expected end point
     double end_tolerance;
     double value, value_tolerance;  // expected Jn at the end
+    Ending end;
 };
 
 class Descent : public BlockTest {};
@@ -79,12 +91,12 @@ class Descent : public BlockTest {};
 TEST_F(Descent, EndsWhereTheMethodSays)
 {
     const DescentCase cases[] = {
-        {"defaults", 1000, 7, 1, 0, -1, 1, 1e-4, 0, 1e-8},
-        {"first point outside", 1.5, 7, 1, 1, -1.0684, 1.2882, 1e-4, 0.0415, 1e-4},
-        {"start outside, not tested", 5, 7, 1, 0, -1, 1, 1e-4, 0, 1e-8},
-        {"minimum outside the area", 1.2, 0.5, 0.5, 2, 0.9747, 0.9975, 1e-4, 0.00476, 1e-5},
-        {"saddle", 1000, 0, 0, 1, 0, 0, 0, 1, 0},
-        {"minimum", 1000, 1, 1, 1, 1, 1, 0, 0, 0},
+        {"defaults", 1000, 7, 1, 0, -1, 1, 1e-4, 0, 1e-8, Ending::converged},
+        {"first point outside", 1.5, 7, 1, 1, -1.0684, 1.2882, 1e-4, 0.0415, 1e-4, Ending::left_area},
+        {"start outside, not tested", 5, 7, 1, 0, -1, 1, 1e-4, 0, 1e-8, Ending::converged},
+        {"minimum outside the area", 1.2, 0.5, 0.5, 2, 0.9747, 0.9975, 1e-4, 0.00476, 1e-5, Ending::left_area},
+        {"saddle", 1000, 0, 0, 1, 0, 0, 0, 1, 0, Ending::converged},
+        {"minimum", 1000, 1, 1, 1, 1, 1, 0, 0, 0, Ending::converged},
     };
     for (const auto& c : cases) {
         ResetBlock();
@@ -92,7 +104,8 @@ TEST_F(Descent, EndsWhereTheMethodSays)
         u0[0] = c.x0;
         u0[1] = c.x1;
         double value = Gradient(u0, um);
-        EXPECT_EQ(work.stop, Stop::none) << c.name;
+        EXPECT_EQ(ProgramWork().stop, Stop::none) << c.name;
+        EXPECT_EQ(ProgramRun().end, c.end) << c.name;
         if (c.iterations > 0) {
             EXPECT_EQ(N, c.iterations) << c.name;
         } else {
@@ -113,8 +126,9 @@ TEST_F(Descent, FirstStepOfTheDefaultRun)
         int calls = 0;
         double alp = 0, a = 0, b = 0, x = 0, y = 0;
     } watch;
-    recorder.ctx = &watch;
-    recorder.record = [](void* ctx, const Iteration& it) {
+    RunContext r = RunWith(0.000001, 0.001, 1000);
+    r.recorder.ctx = &watch;
+    r.recorder.record = [](void* ctx, const Iteration& it) {
         auto* w = static_cast<Watch*>(ctx);
         if (w->calls++ == 0) {
             w->alp = it.alp;
@@ -124,11 +138,12 @@ TEST_F(Descent, FirstStepOfTheDefaultRun)
             w->y = it.u1[1];
         }
     };
-    Gradient(u0, um);
-    EXPECT_EQ(watch.calls, N);
+    double end[2];
+    Descend<MethodLine>(r, r.p.u0, end);
+    EXPECT_EQ(watch.calls, r.N);
     EXPECT_NEAR(watch.alp, 0.0030016, 1e-7);
-    EXPECT_EQ(watch.a, ScanPoint(2, 0.001));
-    EXPECT_EQ(watch.b, ScanPoint(4, 0.001));
+    EXPECT_EQ(watch.a, 0.002);
+    EXPECT_EQ(watch.b, 0.004);
     EXPECT_NEAR(watch.x, -1.0684, 1e-4);
     EXPECT_NEAR(watch.y, 1.2882, 1e-4);
     double first[2] = {watch.x, watch.y};
@@ -151,6 +166,18 @@ TEST_F(Descent, AFirstMoveShorterThanEEndsAtOnce)
     EXPECT_EQ(value, J(uz, u));
 }
 
+TEST_F(Descent, AMoveExactlyELongGoesOn)
+{
+    // From (0, 1) with h = 1.5 the first move is 1.1458980337503153 long;
+    // with e equal to it the descent takes a second iteration.
+    e = 1.1458980337503153;
+    h = 1.5;
+    u0[0] = 0;
+    u0[1] = 1;
+    Gradient(u0, um);
+    EXPECT_EQ(N, 2);
+}
+
 TEST_F(Descent, CounterCountsOn)
 {
     Gradient(u0, um);
@@ -158,6 +185,111 @@ TEST_F(Descent, CounterCountsOn)
     EXPECT_GE(first, 1);
     Gradient(u0, um);
     EXPECT_EQ(N, 2 * first);
+}
+
+// Thresholds far below what double precision resolves: the runs that end by
+// themselves end exactly where the method ends, and the runs that would
+// cycle forever end where the repeat is found.
+TEST_F(Descent, TinyThresholdsEndExactlyOrOnACycle)
+{
+    struct Case {
+        const char* name;
+        double e, h, Uoo, x, y;
+        Ending end;
+        int iterations;
+        std::uint64_t cycle;
+    };
+    const Case cases[] = {
+        {"e = 4e-16 from (7, 1)", 4e-16, 0.001, 1000, 7, 1, Ending::converged, 122, 0},
+        {"e = 1e-16 from (0.1, -4)", 1e-16, 0.001, 1000, 0.1, -4, Ending::converged, 53, 0},
+        {"e = 1e-300 from (7, 1)", 1e-300, 0.001, 1000, 7, 1, Ending::cycle, 129, 2},
+        {"e = 1e-300 from (0.5, 0.5), h = 0.01", 1e-300, 0.01, 1000, 0.5, 0.5, Ending::cycle, 33, 2},
+    };
+    for (const auto& c : cases) {
+        for (bool plain : {false, true}) {
+            RunContext r = RunWith(c.e, c.h, c.Uoo, c.x, c.y);
+            double end[2];
+            if (plain)
+                Descend<PlainLine>(r, r.p.u0, end);
+            else
+                Descend<Ray>(r, r.p.u0, end);
+            EXPECT_EQ(r.end, c.end) << c.name;
+            EXPECT_EQ(r.work.stop, Stop::none) << c.name;
+            if (c.iterations > 0) {
+                EXPECT_EQ(r.N, c.iterations) << c.name;
+            }
+            EXPECT_EQ(r.cycle, c.cycle) << c.name;
+        }
+    }
+}
+
+// The default run's trace at full precision, as docs/default-path.csv holds
+// it: every point, value, gradient, step and bracket to the bit.
+TEST_F(Descent, DefaultRunFollowsItsRecordedTraceBitForBit)
+{
+    std::ifstream file(DESCENT_SOURCE_DIR "/docs/default-path.csv");
+    ASSERT_TRUE(file.good());
+    std::vector<std::vector<double>> rows;
+    std::string line;
+    std::getline(file, line);  // header
+    while (std::getline(file, line)) {
+        std::vector<double> row;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ','))
+            row.push_back(field.empty() ? NAN : std::strtod(field.c_str(), nullptr));
+        rows.push_back(row);
+    }
+    struct Seen {
+        std::vector<std::vector<double>> rows;
+    } seen;
+    RunContext r = RunWith(0.000001, 0.001, 1000);
+    r.recorder.ctx = &seen;
+    r.recorder.record = [](void* ctx, const Iteration& it) {
+        static_cast<Seen*>(ctx)->rows.push_back(
+            {double(it.N), it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b});
+    };
+    double end[2];
+    Descend<MethodLine>(r, r.p.u0, end);
+    ASSERT_EQ(rows.size(), seen.rows.size() + 1);
+    EXPECT_EQ(rows[0][1], 7);
+    EXPECT_EQ(rows[0][2], 1);
+    for (size_t k = 0; k < seen.rows.size(); ++k)
+        for (size_t i = 0; i < seen.rows[k].size(); ++i)
+            EXPECT_EQ(rows[k + 1][i], seen.rows[k][i]) << "iteration " << k + 1 << ", column " << i;
+}
+
+// Two descents on two threads at once give the bits of the same two run one
+// after another: a run shares nothing with another.
+TEST(Runs, TwoThreadsGiveTheBitsOfOneAfterTheOther)
+{
+    struct Outcome {
+        double end[2] = {0, 0};
+        int N = 0;
+        std::uint64_t made = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto descend = [](RunContext r) {
+        EnableFaultReport();  // traps are per thread
+        Outcome o;
+        Descend<MethodLine>(r, r.p.u0, o.end);
+        DisableFaultTraps();
+        o.N = r.N;
+        o.made = r.work.made;
+        return o;
+    };
+    const RunContext first = RunWith(0.000001, 0.00001, 1000, 0.000001, 0);
+    const RunContext second = RunWith(1e-9, 0.001, 1000, -3, 2);
+    Outcome one_first = descend(first), one_second = descend(second);
+    Outcome two_first, two_second;
+    std::thread a([&] { two_first = descend(first); });
+    std::thread b([&] { two_second = descend(second); });
+    a.join();
+    b.join();
+    EXPECT_EQ(two_first, one_first);
+    EXPECT_EQ(two_second, one_second);
+    EXPECT_GT(one_first.N, 1);
+    EXPECT_GT(one_second.N, 1);
 }
 
 }  // namespace

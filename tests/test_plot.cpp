@@ -31,9 +31,9 @@ const PlotCase kRuns[] = {
 Trace Recorded(const PlotCase& c)
 {
     PlotOptions o;
-    o.Uoo = c.Uoo;
-    o.u0[0] = c.x;
-    o.u0[1] = c.y;
+    o.params.Uoo = c.Uoo;
+    o.params.u0[0] = c.x;
+    o.params.u0[1] = c.y;
     Trace trace;
     EXPECT_TRUE(RecordDescent(o, trace)) << c.name;
     return trace;
@@ -196,11 +196,11 @@ TEST_F(Plot, OptionsAreReadInBothForms)
     PlotOptions o;
     std::string error;
     ASSERT_TRUE(ParseOptions(9, argv, o, error)) << error;
-    EXPECT_EQ(o.e, 1e-5);
-    EXPECT_EQ(o.h, 0.01);
-    EXPECT_EQ(o.Uoo, 5);
-    EXPECT_EQ(o.u0[0], 0.5);
-    EXPECT_EQ(o.u0[1], -2);
+    EXPECT_EQ(o.params.e, 1e-5);
+    EXPECT_EQ(o.params.h, 0.01);
+    EXPECT_EQ(o.params.Uoo, 5);
+    EXPECT_EQ(o.params.u0[0], 0.5);
+    EXPECT_EQ(o.params.u0[1], -2);
     EXPECT_EQ(o.svg, "p.svg");
     EXPECT_EQ(o.csv, "");
 }

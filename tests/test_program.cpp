@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "min_lib1.h"
+#include "ray.h"
 
 namespace {
 
@@ -60,6 +60,7 @@ struct Transcript {
     std::string input;
     std::string out;  // after the prompts
     int status;
+    std::string err = "";
 };
 
 TEST(Program, TranscriptsByteForByte)
@@ -102,32 +103,35 @@ TEST(Program, TranscriptsByteForByte)
          Echo("0.000001", "0.000010", "1000.000000", "0.000001,0.000000") +
              "\nJ(0.999999,0.999998)=0.000000.    40 iteration.\n",
          0},
+        // A descent that would repeat forever ends where the repeat is found.
+        {"a threshold below double precision", "1e-300\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000") +
+             "\nJ(-1.000000,1.000000)=0.000000.    129 iteration.\n",
+         0, "descent: the descent repeats a cycle of 2 points, so no move will be shorter than the threshold "
+            "e=1e-300; it ends at the point where the repeat was found\n"},
         // Refused parameters: the echo, then no result and status 1.
-        {"0,001 leaves e at 0", "0,001\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"), 1},
-        {"zero step", "0.000001\n0\n", Echo("0.000001", "0.000000", "1000.000000", "7.000000,1.000000"), 1},
-        {"infinite area", "0.000001\n0.001\ninf\n", Echo("0.000001", "0.001000", "inf", "7.000000,1.000000"), 1},
+        {"0,001 leaves e at 0", "0,001\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"), 1,
+         "descent: refused threshold e = 0: it must be a finite number greater than 0\n"},
+        {"zero step", "0.000001\n0\n", Echo("0.000001", "0.000000", "1000.000000", "7.000000,1.000000"), 1,
+         "descent: refused step of scan h = 0: it must be a finite number greater than 0\n"},
+        {"infinite area", "0.000001\n0.001\ninf\n", Echo("0.000001", "0.001000", "inf", "7.000000,1.000000"), 1,
+         "descent: refused definitions area Uoo = inf: it must be a finite number\n"},
         {"a threshold that underflows", "1e-400\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"),
-         1},
+         1, "descent: refused threshold e = 0: it must be a finite number greater than 0\n"},
         {"a coordinate that overflows", "0.000001\n0.001\n1000\n1e400\n1\n",
-         Echo("0.000001", "0.001000", "1000.000000", "inf,1.000000"), 1},
+         Echo("0.000001", "0.001000", "1000.000000", "inf,1.000000"), 1,
+         "descent: refused original point u0, first coordinate = inf: it must be a finite number\n"},
+        // Too small for a double is 0; an area of 0 is a usable one.
+        {"an area that underflows", "0.000001\n0.001\n1e-400\n7\n1\n",
+         Echo("0.000001", "0.001000", "0.000000", "7.000000,1.000000") +
+             "\nJ(4.313505,1.095946)=616.596351.    1 iteration.\n",
+         0},
     };
     for (const auto& c : cases) {
         Outcome o = RunDescent(c.input);
         EXPECT_EQ(o.out, kPrompts + c.out) << c.name;
         EXPECT_EQ(o.status, c.status) << c.name << "\n" << o.err;
-        if (c.status == 0) {
-            EXPECT_EQ(o.err, "") << c.name;
-        } else {
-            EXPECT_NE(o.err, "") << c.name;
-        }
+        EXPECT_EQ(o.err, c.err) << c.name;
     }
-}
-
-TEST(Program, RefusalsAreReportedOnStandardError)
-{
-    Outcome o = RunDescent("0,001\n");
-    EXPECT_EQ(o.err, "descent: refused threshold e = 0: it must be a finite number greater than 0\n");
-    EXPECT_EQ(o.status, 1);
 }
 
 TEST(Program, AResultThatCannotBeWrittenIsNotASuccess)

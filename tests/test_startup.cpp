@@ -1,7 +1,11 @@
-// The parameter block as main finds it.
+// The parameter block as main finds it, in a process where nothing else has
+// touched it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "main_module.h"
+#include "min_lib1.h"
 
 TEST(Startup, BlockHoldsItsStartValuesAndBCopiesUoo)
 {
@@ -18,7 +22,13 @@ TEST(Startup, BlockHoldsItsStartValuesAndBCopiesUoo)
     EXPECT_EQ(Null[1], 0.0);
     EXPECT_EQ(a, 0.0);
     EXPECT_EQ(b, 1000.0);
-    // b is a copy taken at start-up: a later Uoo does not reach it.
+    // The user gives Uoo = 50: until a scan sets them, the searches still
+    // narrow the start-up segment [0, 1000]. A coarse threshold leaves the
+    // better of the first two test points, 1000*s1 on a level line.
     Uoo = 50;
+    e = 2000;
+    double saddle[2] = {0, 0};
+    Min2(saddle);
     EXPECT_EQ(b, 1000.0);
+    EXPECT_EQ(uz, 1000 * ((3 - std::sqrt(5.0)) / 2));
 }

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "main_module.h"
 #include "min_lib2.h"
-#include "run_limits.h"
+#include "ray.h"
+#include "run.h"
 
 namespace {
 
@@ -25,30 +25,7 @@ bool ParseNumber(const std::string& text, double& value)
     return end == text.c_str() + text.size();
 }
 
-bool Refused(const char* option, double value, bool usable, const char* allowed, std::string& error)
-{
-    if (usable)
-        return false;
-    error = std::string("descent-plot: ") + option + " " + Formatted("%.17g", value) + " refused: " + allowed;
-    return true;
-}
-
 }  // namespace
-
-std::string Formatted(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
 
 const char* PlotUsage()
 {
@@ -101,13 +78,14 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
             (name == "--svg" ? options.svg : options.csv) = value;
             continue;
         }
+        Params& p = options.params;
         bool ok;
         if (name == "--u0") {
             auto comma = value.find(',');
-            ok = comma != std::string::npos && ParseNumber(value.substr(0, comma), options.u0[0]) &&
-                 ParseNumber(value.substr(comma + 1), options.u0[1]);
+            ok = comma != std::string::npos && ParseNumber(value.substr(0, comma), p.u0[0]) &&
+                 ParseNumber(value.substr(comma + 1), p.u0[1]);
         } else {
-            double& target = name == "--e" ? options.e : name == "--h" ? options.h : options.Uoo;
+            double& target = name == "--e" ? p.e : name == "--h" ? p.h : p.Uoo;
             ok = ParseNumber(value, target);
         }
         if (!ok) {
@@ -116,13 +94,12 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
             return false;
         }
     }
-    const char* positive = "it must be a finite number greater than 0";
-    const char* finite = "it must be a finite number";
-    return !(Refused("--e", options.e, UsableThreshold(options.e), positive, error) ||
-             Refused("--h", options.h, UsableThreshold(options.h), positive, error) ||
-             Refused("--uoo", options.Uoo, UsableFinite(options.Uoo), finite, error) ||
-             Refused("--u0", options.u0[0], UsableFinite(options.u0[0]), finite, error) ||
-             Refused("--u0", options.u0[1], UsableFinite(options.u0[1]), finite, error));
+    std::vector<Refusal> refused = Refusals(options.params);
+    if (refused.empty())
+        return true;
+    const Refusal& r = refused.front();
+    error = std::string("descent-plot: ") + r.option + " " + Formatted("%.17g", r.value) + " refused: " + r.rule;
+    return false;
 }
 
 namespace {
@@ -140,23 +117,15 @@ bool RecordDescent(const PlotOptions& options, Trace& trace)
 {
     trace = Trace{};
     trace.options = options;
-    e = options.e;
-    h = options.h;
-    Uoo = options.Uoo;
-    u0[0] = options.u0[0];
-    u0[1] = options.u0[1];
-    Null[0] = Null[1] = 0;
-    N = 0;
-    ResetWork();
-    trace.rows.push_back(TraceRow{0, u0[0], u0[1], Jn(u0), NAN, NAN, NAN, NAN, NAN, 0});
-    recorder = DescentRecorder{Keep, &trace};
-    Gradient(u0, um);
-    recorder = DescentRecorder{};
-    trace.end[0] = um[0];
-    trace.end[1] = um[1];
-    trace.N = N;
-    if (work.stop != Stop::none) {
-        ReportStop();
+    RunContext run;
+    run.p = options.params;
+    run.recorder = DescentRecorder{Keep, &trace};
+    const double* start = run.p.u0;
+    trace.rows.push_back(TraceRow{0, start[0], start[1], Jn(start), NAN, NAN, NAN, NAN, NAN, 0});
+    Descend<MethodLine>(run, start, trace.end);
+    trace.N = run.N;
+    if (run.end == Ending::stopped) {
+        ReportStop(run, "descent-plot");
         return false;
     }
     return true;

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "formatted.h"
+#include "params.h"
+
 struct PlotOptions {
-    double e = 0.000001;
-    double h = 0.001;
-    double Uoo = 1000;
-    double u0[2] = {7, 1};
+    Params params;    // the descent's parameters, the program's defaults unless given
     std::string svg;  // file for the picture, if any
     std::string csv;  // file for the trace, if any
     bool help = false;
@@ -52,6 +52,3 @@ std::string TraceSvg(const Trace& trace);
 
 // The result line as the program prints it, without its leading new line.
 std::string ResultLine(const Trace& trace);
-
-// printf into a string of whatever length the text needs.
-std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -202,7 +202,7 @@ void CloseUp(std::string& out, const View& whole, const Trace& trace)
 std::string TraceSvg(const Trace& trace)
 {
     const View v = ViewOf(trace, 0, true, 1.0);
-    const PlotOptions& o = trace.options;
+    const Params& o = trace.options.params;
     std::string out;
     out += Formatted("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     out += Formatted("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "

@@ -1,0 +1,56 @@
+// Messages for runs that a bound of the method stopped, or that ended on a cycle.
+#include "run.h"
+
+#include <cstdio>
+
+#include "formatted.h"
+
+namespace {
+// Evaluations per iteration from which the scans count as long.
+constexpr std::uint64_t kLongScan = 4096;
+}  // namespace
+
+std::string StopText(const RunContext& r)
+{
+    const Work& w = r.work;
+    const auto made = static_cast<unsigned long long>(w.made);
+    switch (w.stop) {
+    case Stop::none:
+        return "";
+    case Stop::scan_stalled:
+        return Formatted("stopped: the bracketing scan cannot advance: adding the step of scan h=%.17g no longer "
+                       "changes the step length %.17g, which is still below Uoo-h=%.17g; use a larger h or a "
+                       "smaller Uoo",
+                       r.p.h, w.stalled_at, r.p.Uoo - r.p.h);
+    case Stop::budget:
+        // The scans are to blame when they made most of the work in long
+        // scans; otherwise the descent made too many iterations.
+        if (w.scan * 2 >= w.made && w.scan >= kLongScan * static_cast<std::uint64_t>(r.N > 0 ? r.N : 1))
+            return Formatted("stopped after %llu evaluations of the line function in %d iterations: the bracketing "
+                           "scans made %llu of them, because the step of scan h=%.17g is small against the "
+                           "definitions area Uoo=%.17g (up to %.17g scan steps in one descent step); use a larger "
+                           "h or a smaller Uoo",
+                           made, r.N, static_cast<unsigned long long>(w.scan), r.p.h, r.p.Uoo, r.p.Uoo / r.p.h);
+        return Formatted("stopped after %llu evaluations of the line function in %d iterations: the descent does "
+                       "not get two successive points closer than the threshold e=%.17g; use a larger e",
+                       made, r.N, r.p.e);
+    case Stop::counter:
+        return Formatted("stopped after %d iterations: the iteration counter cannot count further; the threshold "
+                       "e=%.17g is too small for this start",
+                       r.N, r.p.e);
+    }
+    return "";
+}
+
+void ReportStop(const RunContext& r, const char* program)
+{
+    std::fprintf(stderr, "%s: %s\n", program, StopText(r).c_str());
+}
+
+void ReportCycle(const RunContext& r, const char* program)
+{
+    std::fprintf(stderr,
+                 "%s: the descent repeats a cycle of %llu points, so no move will be shorter than the threshold "
+                 "e=%.17g; it ends at the point where the repeat was found\n",
+                 program, static_cast<unsigned long long>(r.cycle), r.p.e);
+}

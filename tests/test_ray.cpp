@@ -1,0 +1,156 @@
+// The ray against the plain line: the same brackets, steps and points, bit
+// for bit, on a broad table of rays and runs, with fewer evaluations.
+#include <cmath>
+#include <vector>
+
+#include "block.h"
+#include "line_search.h"
+
+namespace {
+
+// Everything one descent iteration decided.
+struct Step {
+    int N;
+    double u0, u1, g0, g1, alp, a, b, x0, x1;
+    bool operator==(const Step&) const = default;
+};
+
+void Keep(void* ctx, const Iteration& it)
+{
+    static_cast<std::vector<Step>*>(ctx)->push_back(
+        Step{it.N, it.u[0], it.u[1], it.ug[0], it.ug[1], it.alp, it.a, it.b, it.u1[0], it.u1[1]});
+}
+
+struct RunCase {
+    const char* name;
+    double x, y;  // original point
+    double e, h, Uoo;
+};
+
+const double kTieStep = 0x1p-23 + 0x1p-53;  // falls on a rounding tie in [1, 2)
+
+const RunCase kRuns[] = {
+    {"defaults", 7, 1, 0.000001, 0.001, 1000},
+    {"saddle, defaults", 0, 0, 0.000001, 0.001, 1000},
+    {"minimum", 1, 1, 0.000001, 0.001, 1000},
+    {"saddle, h = 0.1", 0, 0, 0.000001, 0.1, 1},
+    {"saddle, many binades", 0, 0, 0.000001, 0.3, 100000},
+    {"saddle, tie step", 0, 0, 0.000001, kTieStep, 1.5},
+    {"falling, tie step", 0.000001, 0, 0.000001, kTieStep, 1.5},
+    {"falling to the limit", 0.000001, 0, 0.000001, 0.0001, 100},
+    {"falling, odd limit 1", 0.000001, 0, 0.000001, 0.001, 0.0517},
+    {"falling, odd limit 2", 0.000001, 0, 0.000001, 0.001, 0.1003},
+    {"falling, odd limit 3", 0.000001, 0, 0.000001, 0.001, 2.0},
+    {"minimum inside a block", 0, 1, 0.000001, 0.00001, 1000},
+    {"level at double precision only", 0, 1e-300, 0.000001, 0.001, 1000},
+    {"tiny h", 7, 1, 0.000001, 1e-9, 0.001},
+    {"huge h", 0.5, 0.5, 0.000001, 1000, 1e7},
+    {"negative area", 7, 1, 0.000001, 0.001, -1},
+    {"coarse", 2, 3, 0.001, 0.01, 50},
+    {"minimum outside the area", 0.5, 0.5, 0.000001, 0.001, 1.2},
+    {"tight threshold", -3, 2, 1e-12, 0.0001, 10},
+    {"small point, long scan", 0.001, 0.002, 0.000001, 0.00003, 500},
+    {"a cycle of two points", 0.5, 0.5, 1e-300, 0.01, 1000},
+};
+
+template <class Line>
+std::vector<Step> Record(const RunCase& c, RunContext& r, double end[2])
+{
+    r = RunWith(c.e, c.h, c.Uoo, c.x, c.y);
+    std::vector<Step> steps;
+    r.recorder = DescentRecorder{Keep, &steps};
+    Descend<Line>(r, r.p.u0, end);
+    EXPECT_EQ(r.work.stop, Stop::none) << c.name;
+    return steps;
+}
+
+TEST(RayAgainstPlainLine, DescentIsBitIdentical)
+{
+    for (const auto& c : kRuns) {
+        double plain_end[2], ray_end[2];
+        RunContext plain, ray;
+        auto plain_steps = Record<PlainLine>(c, plain, plain_end);
+        auto ray_steps = Record<Ray>(c, ray, ray_end);
+        EXPECT_EQ(ray.N, plain.N) << c.name;
+        EXPECT_EQ(ray.end, plain.end) << c.name;
+        EXPECT_EQ(ray.cycle, plain.cycle) << c.name;
+        EXPECT_EQ(ray_end[0], plain_end[0]) << c.name;
+        EXPECT_EQ(ray_end[1], plain_end[1]) << c.name;
+        ASSERT_EQ(ray_steps.size(), plain_steps.size()) << c.name;
+        for (size_t i = 0; i < plain_steps.size(); ++i)
+            EXPECT_EQ(ray_steps[i], plain_steps[i]) << c.name << ", iteration " << i + 1;
+    }
+}
+
+TEST(RayAgainstPlainLine, ScanMatchesOnRaysOfEveryKind)
+{
+    // Single scans: starts, steps and limits chosen so that the scan ends
+    // at every place inside the blocks of points known ahead.
+    const double points[][2] = {{0, 1}, {0.000001, 0}, {0, 0}, {0.3, 0.05}, {-0.01, 0.02}, {0, 1e-300}};
+    const double steps[] = {0.001, 0.0007, 0.1, kTieStep * 4096, 0x1p-10};
+    for (const auto& p : points) {
+        for (double step : steps) {
+            for (int k = 0; k < 90; ++k) {
+                // Limits on a scan point and a third of a step past one,
+                // for short scans and for scans long enough to walk blocks.
+                long points = (k % 45) < 15 ? 20 + k % 45 : 250 + 47 * (k % 45);
+                double area = k < 45 ? ScanPoint(points, step) + step : step * points + step / 3;
+                RunContext plain = RunWith(0.000001, step, area);
+                RunContext ray = plain;
+                FindSegm(plain, LineFrom<PlainLine>(p));
+                FindSegm(ray, LineFrom<Ray>(p));
+                EXPECT_EQ(ray.a, plain.a) << p[0] << "," << p[1] << " h=" << step << " k=" << k;
+                EXPECT_EQ(ray.b, plain.b) << p[0] << "," << p[1] << " h=" << step << " k=" << k;
+            }
+        }
+    }
+}
+
+TEST(RayAgainstPlainLine, LimitExactlyOnAScanPointInsideABlock)
+{
+    // Along (0, 1e-300) J is 1 at every step length at double precision, but
+    // the gradient is not zero: the scan walks its points in blocks, and the
+    // limit 600/1024 falls on the scan point s(600) inside one.
+    const double point[2] = {0, 1e-300};
+    const double step = 0x1p-10;
+    RunContext plain = RunWith(0.000001, step, 601 * step);
+    RunContext ray = plain;
+    FindSegm(plain, LineFrom<PlainLine>(point));
+    FindSegm(ray, LineFrom<Ray>(point));
+    EXPECT_EQ(plain.a, 598 * step);
+    EXPECT_EQ(plain.b, 600 * step);
+    EXPECT_EQ(ray.a, plain.a);
+    EXPECT_EQ(ray.b, plain.b);
+}
+
+TEST(RayAgainstPlainLine, LevelJumpsLandOnTheScanPointsOfRepeatedAddition)
+{
+    // Steps that fall on a rounding tie in [1, 2) or [0.5, 1): there the
+    // first point of the binade may be odd and its increment differs from
+    // the rest. The reference scan has a line function that costs nothing.
+    const double steps[] = {
+        (0x1p29 + 0.5) * 0x1p-52,         (0x1p29 + 1.5) * 0x1p-52,       (0x1p29 + 0x1p28 + 2.5) * 0x1p-52,
+        (0x1p29 + 0x1p27 + 3.5) * 0x1p-52, (0x1p29 + 0.5) * 0x1p-53,      (0x1p29 + 7.5) * 0x1p-53,
+        0.1,                               0.3,                           0x1p-20,
+    };
+    const double areas[] = {0.75, 1.0, 1.5, 1.999999, 2.5};
+    auto constant = [](double) { return 1.0; };
+    for (double step : steps) {
+        for (double area : areas) {
+            Work reference;
+            line::Counted<decltype(constant)> walked(constant, reference);
+            line::Bracket expected{0, 0};
+            ASSERT_TRUE(line::Scan(walked, step, area, expected));
+            Work skipped;
+            Ray level{0, 0, 0, 0};
+            line::Counted<Ray> jumped(level, skipped);
+            line::Bracket got{0, 0};
+            ASSERT_TRUE(line::Scan(jumped, step, area, got));
+            EXPECT_EQ(got.a, expected.a) << std::hexfloat << step << " " << area;
+            EXPECT_EQ(got.b, expected.b) << std::hexfloat << step << " " << area;
+            EXPECT_LT(skipped.made, 5000u);
+        }
+    }
+}
+
+}  // namespace
