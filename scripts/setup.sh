@@ -94,7 +94,7 @@ EOF
 # What the need named $1 is, for someone who installs it by hand.
 describe() {
     case $1 in
-    g++) echo "a C++20 compiler: GCC 10 or later, or Clang 10 or later" ;;
+    g++) echo "a C++20 compiler: GCC 12 or Clang 14 or later" ;;
     cmake) echo "CMake $min_cmake or later" ;;
     make) echo "make" ;;
     clang) echo "Clang (clang++)" ;;
