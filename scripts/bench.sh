@@ -7,12 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-5}
 bash scripts/setup.sh g++ cmake make libbenchmark-dev
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDESCENT_TESTS=OFF -DDESCENT_PLOT=OFF \
-    -DDESCENT_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" >/dev/null
-cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Release -DDESCENT_TESTS=OFF -DDESCENT_PLOT=OFF \
-    -DDESCENT_PLAIN=ON >/dev/null
-cmake --build build-plain -j"$(nproc)" --target descent >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" >/dev/null
+cmake --preset plain >/dev/null
+cmake --build --preset plain -j"$(nproc)" >/dev/null
 
 ./build-bench/bench/descent_bench --benchmark_min_time=0.5
 

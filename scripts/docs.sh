@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh g++ cmake make
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target descent-plot >/dev/null
-./build/descent-plot --svg docs/default-path.svg --csv docs/default-path.csv
+cmake --preset run >/dev/null
+cmake --build --preset run -j"$(nproc)" --target descent-plot >/dev/null
+./build-run/descent-plot --svg docs/default-path.svg --csv docs/default-path.csv

@@ -6,11 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash scripts/setup.sh clang libclang-rt-14-dev cmake make
-flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all"
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
-    -DDESCENT_TESTS=OFF -DDESCENT_PLOT=OFF -DDESCENT_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target reader_fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)"
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
 printf '0.000001\n0.001\n1000\n0\n0\n' >"$corpus/worked"

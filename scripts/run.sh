@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Builds descent (and descent-plot) and starts descent; its dialogue reads from this terminal.
+# Builds descent and descent-plot in build-run/ and starts descent; its
+# dialogue reads from this terminal. The build is silent unless it fails, so
+# on a warm start the first thing on the screen is the dialogue.
+# Arguments go to descent: bash scripts/run.sh --help
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh g++ cmake make >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDESCENT_TESTS=OFF >&2
-cmake --build build -j"$(nproc)" --target descent descent-plot >&2
-exec ./build/descent
+bash scripts/setup.sh g++ cmake make
+log=build-run/build.log
+if [ ! -f build-run/CMakeCache.txt ]; then
+    mkdir -p build-run
+    cmake --preset run >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+fi
+cmake --build --preset run -j"$(nproc 2>/dev/null || echo 2)" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+exec ./build-run/descent "$@"

@@ -1,14 +1,156 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named on the command line, only those missing.
+# Makes sure that the tools and libraries named on the command line are there.
+# Each is named by its Debian package (g++, cmake, make, libgtest-dev, ...),
+# but is looked for as a command or a library, so that tools installed in any
+# other way count too. When all are there it does nothing and prints nothing.
+# What is missing is installed with apt-get on Debian or Ubuntu, as root or
+# with a working sudo; anywhere else it prints what to install and fails.
 set -euo pipefail
-missing=()
-for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    echo "installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+min_cmake=3.21
+probe_dir=$(mktemp -d)
+trap 'rm -rf "$probe_dir"' EXIT
+
+# The compiler CMake picks: $CXX, or else the first C++ compiler on the path.
+compiler() {
+    if [ -n "${CXX:-}" ]; then
+        echo "$CXX"
+        return
+    fi
+    local c
+    for c in c++ g++ clang++; do
+        if command -v "$c" >/dev/null; then
+            echo "$c"
+            return
+        fi
+    done
+    return 1
+}
+
+# Compiles and links standard input as C++20 with the given compiler and flags.
+builds() {
+    local cxx=$1
+    shift
+    cat >"$probe_dir/probe.cpp"
+    # shellcheck disable=SC2086  # $CXX may hold a launcher and its flags
+    $cxx -std=c++20 "$probe_dir/probe.cpp" -o "$probe_dir/probe" "$@" >/dev/null 2>&1
+}
+
+cmake_recent() {
+    command -v cmake >/dev/null || return 1
+    local version
+    version=$(cmake --version | sed -n 's/^cmake version \([0-9][0-9.]*\).*/\1/p')
+    [ -n "$version" ] && [ "$(printf '%s\n%s\n' "$min_cmake" "$version" | sort -V | head -n 1)" = "$min_cmake" ]
+}
+
+# Whether the need named $1 is met.
+present() {
+    local cxx
+    case $1 in
+    g++)
+        cxx=$(compiler) || return 1
+        builds "$cxx" <<'EOF'
+#if __cplusplus < 202002L
+#error not C++20
+#endif
+int main() {}
+EOF
+        ;;
+    cmake) cmake_recent ;;
+    make) command -v make >/dev/null ;;
+    clang) command -v clang++ >/dev/null ;;
+    clang-format) command -v clang-format >/dev/null ;;
+    groff-base | groff) command -v groff >/dev/null && groff -man -z </dev/null >/dev/null 2>&1 ;;
+    man-db) command -v man >/dev/null ;;
+    libgtest-dev)
+        cxx=$(compiler) || return 1
+        builds "$cxx" -lgtest_main -lgtest -pthread <<<'#include <gtest/gtest.h>'
+        ;;
+    libexpat1-dev)
+        cxx=$(compiler) || return 1
+        builds "$cxx" -lexpat <<'EOF'
+#include <expat.h>
+int main() { XML_ParserFree(XML_ParserCreate(nullptr)); }
+EOF
+        ;;
+    libbenchmark-dev)
+        cxx=$(compiler) || return 1
+        builds "$cxx" -lbenchmark -pthread <<'EOF'
+#include <benchmark/benchmark.h>
+int main(int argc, char** argv) { benchmark::Initialize(&argc, argv); }
+EOF
+        ;;
+    libclang-rt-*-dev)
+        command -v clang++ >/dev/null || return 1
+        builds clang++ -fsanitize=address,undefined,fuzzer <<'EOF'
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }
+EOF
+        ;;
+    *) command -v dpkg-query >/dev/null &&
+        dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' ;;
+    esac
+}
+
+# What the need named $1 is, for someone who installs it by hand.
+describe() {
+    case $1 in
+    g++) echo "a C++20 compiler: GCC 12 or Clang 14 or later" ;;
+    cmake) echo "CMake $min_cmake or later" ;;
+    make) echo "make" ;;
+    clang) echo "Clang (clang++)" ;;
+    clang-format) echo "clang-format" ;;
+    groff-base | groff) echo "groff, with its man macros" ;;
+    man-db) echo "man" ;;
+    libgtest-dev) echo "GoogleTest headers and libraries, for the tests" ;;
+    libexpat1-dev) echo "expat headers and library, for the tests" ;;
+    libbenchmark-dev) echo "Google Benchmark headers and library" ;;
+    libclang-rt-*-dev) echo "Clang's sanitizer and libFuzzer run-time libraries" ;;
+    *) echo "the package $1" ;;
+    esac
+}
+
+missing() {
+    local need
+    for need in "$@"; do
+        present "$need" || echo "$need"
+    done
+}
+
+report() {
+    local why=$1
+    shift
+    {
+        echo "$why; these are needed and not found:"
+        local need
+        for need in "$@"; do
+            echo "  - $(describe "$need") (Debian and Ubuntu: $need)"
+        done
+        echo "Install them with this system's package manager, then run the command again."
+    } >&2
+    exit 1
+}
+
+mapfile -t absent < <(missing "$@")
+((${#absent[@]})) || exit 0
+
+os=$(. /etc/os-release 2>/dev/null && echo "${ID:-} ${ID_LIKE:-}" || true)
+case " $os " in
+*" debian "* | *" ubuntu "*) ;;
+*) report "This is not Debian or Ubuntu, so nothing is installed" "${absent[@]}" ;;
+esac
+command -v apt-get >/dev/null || report "apt-get is not found" "${absent[@]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    # sudo may ask for a password, but only when someone can type it.
+    if command -v sudo >/dev/null && { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
+        sudo=(sudo)
+    else
+        report "Not root and no working sudo, so nothing is installed (as root: apt-get install ${absent[*]})" \
+            "${absent[@]}"
+    fi
 fi
+echo "installing: ${absent[*]}" >&2
+"${sudo[@]}" apt-get update -qq >&2
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${absent[@]}" >/dev/null
+mapfile -t still < <(missing "${absent[@]}")
+((${#still[@]} == 0)) || report "Installed, but still not usable" "${still[@]}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds descent and its tests, then runs every test through CTest.
+# Builds descent and its tests in build/, then runs every test through CTest.
+# The tests need GoogleTest and expat, and groff for the manual pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDESCENT_TESTS=ON >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev groff-base
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$jobs"
+ctest --preset default -j"$jobs"

@@ -5,9 +5,13 @@
 #include "main_module.h"
 #include "min_lib2.h"
 #include "run.h"
+#include "usage.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    // The parameters come from the dialogue; the command line only asks for help or the version.
+    if (argc > 1)
+        return AnswerArguments(argc, argv);
     for (int i = 0; i < 2; ++i)
         Null[i] = 0;
     InputPar();

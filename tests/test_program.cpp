@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ray.h"
+#include "version.h"
 
 namespace {
 
@@ -28,14 +29,15 @@ std::string Slurp(const std::string& path)
     return s.str();
 }
 
-Outcome RunDescent(const std::string& input)
+Outcome RunDescent(const std::string& input, const std::string& arguments = "")
 {
     const std::string dir = testing::TempDir() + "descent_" + std::to_string(getpid()) + "_";
     const std::string in = dir + "descent_in.txt";
     const std::string out = dir + "descent_out.txt";
     const std::string err = dir + "descent_err.txt";
     std::ofstream(in, std::ios::binary) << input;
-    std::string command = std::string("'") + DESCENT_BINARY + "' <'" + in + "' >'" + out + "' 2>'" + err + "'";
+    std::string command =
+        std::string("'") + DESCENT_BINARY + "' " + arguments + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
     int raw = std::system(command.c_str());
     return Outcome{Slurp(out), Slurp(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
 }
@@ -161,6 +163,65 @@ TEST(Program, ScanThatCannotAdvanceStopsWithStatus2)
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err.rfind("descent: stopped: the bracketing scan cannot advance", 0), 0u) << o.err;
     EXPECT_EQ(o.out.find("iteration"), std::string::npos);
+}
+
+// The command line only asks for the usage or the version; anything else is
+// refused before the dialogue reads a character.
+TEST(Program, CommandLine)
+{
+    struct Case {
+        const char* arguments;  // as the shell reads them
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const std::string version = std::string("descent ") + kVersion + "\n";
+    auto refused = [](const std::string& argument) {
+        return "descent: unexpected argument '" + argument +
+               "'; it takes its parameters from the dialogue, see --help\n";
+    };
+    const Case cases[] = {
+        {"--version", version, "", 0},
+        {"--version --help", version, "", 0},
+        {"foo", "", refused("foo"), 1},
+        {"--hlep", "", refused("--hlep"), 1},
+        {"--help=all", "", refused("--help=all"), 1},
+        {"-", "", refused("-"), 1},
+        {"--", "", refused("--"), 1},
+        {"''", "", refused(""), 1},
+        {"--help 0.000001", "", refused("0.000001"), 1},
+        {"--version -v", "", refused("-v"), 1},
+    };
+    for (const auto& c : cases) {
+        // The input would run the dialogue's worked example if it were read.
+        Outcome o = RunDescent("0.000001\n0.001\n1000\n0\n0\n", c.arguments);
+        EXPECT_EQ(o.out, c.out) << c.arguments;
+        EXPECT_EQ(o.err, c.err) << c.arguments;
+        EXPECT_EQ(o.status, c.status) << c.arguments;
+    }
+}
+
+TEST(Program, HelpIsTheUsageOnStandardOutput)
+{
+    Outcome help = RunDescent("", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: descent\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("man descent\n"), std::string::npos) << help.out;
+    // It fits a terminal of 80 columns.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+    Outcome h = RunDescent("", "-h");
+    EXPECT_EQ(h.out, help.out);
+    EXPECT_EQ(h.status, 0);
+}
+
+TEST(Program, AnswerThatCannotBeWrittenIsNotASuccess)
+{
+    std::string command = std::string("'") + DESCENT_BINARY + "' --version >/dev/full 2>/dev/null";
+    int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
 }
 
 }  // namespace
