@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
 void Write(const char* text)
 {
     size_t left = std::strlen(text);
@@ -60,7 +58,16 @@ void EnableFaultReport()
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
     std::feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(kFaults);
+    feenableexcept(kFaultFlags);
 }
 
-void DisableFaultTraps() { fedisableexcept(kFaults); }
+void DisableFaultTraps() { fedisableexcept(kFaultFlags); }
+
+const char* FaultKindOfFlags(int flags)
+{
+    if (flags & FE_OVERFLOW)
+        return "Overflow";
+    if (flags & FE_DIVBYZERO)
+        return "Divide by 0";
+    return "Domain";
+}

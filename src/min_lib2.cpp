@@ -2,11 +2,13 @@
 #include "min_lib2.h"
 
 #include <bit>
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
+#include "fault_report.h"
 #include "main_module.h"
 #include "min_lib1.h"
 #include "number_reader.h"
@@ -90,6 +92,10 @@ double Descend(RunContext& r, const double* u0, double* um)
         u1[i] = u0[i];
     CycleFinder cycle(u1);
     r.cycle = 0;
+    r.faults = 0;
+    // With the traps on a fault ends the process; with them off, the
+    // descent ends after the iteration that raised one.
+    std::feclearexcept(kFaultFlags);
     for (;;) {
         if (r.N == INT_MAX) {
             r.work.stop = Stop::counter;
@@ -110,6 +116,11 @@ double Descend(RunContext& r, const double* u0, double* um)
             u1[i] = u[i] - ug[i] * alp;
         if (r.recorder.record != nullptr)
             r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before});
+        if (int raised = std::fetestexcept(kFaultFlags); raised != 0) {
+            r.end = Ending::fault;
+            r.faults = raised;
+            break;
+        }
         if (!(ro2(u, u1) >= r.p.e)) {
             r.end = Ending::converged;
             break;

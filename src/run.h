@@ -22,6 +22,7 @@ enum class Ending {
     left_area,  // the new point lies outside the definitions area
     cycle,      // the descent came back to a point it had reached: it would repeat forever
     stopped,    // a bound of the run stopped it (the Stop says which)
+    fault,      // an arithmetic fault, with the traps off (the flags say which)
 };
 
 inline constexpr std::uint64_t kEvaluationLimit = std::uint64_t{1} << 32;
@@ -65,6 +66,7 @@ struct RunContext {
     Work work;
     Ending end = Ending::converged;
     std::uint64_t cycle = 0;  // points in the cycle, when the descent repeats one
+    int faults = 0;           // the fault flags raised, when it ended on a fault
     DescentRecorder recorder;
 };
 

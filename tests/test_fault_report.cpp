@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "fault_report.h"
+#include "min_lib2.h"
+#include "ray.h"
 
 namespace {
 
@@ -81,6 +83,38 @@ TEST(FaultReportDeathTest, TrapsBelongToTheThreadThatEnablesThem)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(FaultsWithTheTrapsOff, TheDescentEndsOnTheIterationThatRaisedOne)
+{
+    // Far out the first gradient overflows; later operations on the infinite
+    // values raise an invalid operation too, but the first fault, the one
+    // the report would name, is the overflow.
+    struct Case {
+        double x, y;
+        Ending end;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {1e200, 1, Ending::fault, "Overflow"},
+        {7, 1e300, Ending::fault, "Overflow"},
+        {7, 1, Ending::converged, ""},
+    };
+    for (const auto& c : cases) {
+        RunContext r;
+        r.p.u0[0] = c.x;
+        r.p.u0[1] = c.y;
+        double end[2];
+        Descend<MethodLine>(r, r.p.u0, end);
+        EXPECT_EQ(r.end, c.end) << c.x << "," << c.y;
+        if (c.end == Ending::fault) {
+            EXPECT_EQ(r.N, 1);
+            EXPECT_STREQ(FaultKindOfFlags(r.faults), c.kind);
+        }
+    }
+    EXPECT_STREQ(FaultKindOfFlags(FE_INVALID), "Domain");
+    EXPECT_STREQ(FaultKindOfFlags(FE_DIVBYZERO | FE_INVALID), "Divide by 0");
+    EXPECT_STREQ(FaultKindOfFlags(FE_OVERFLOW | FE_INVALID), "Overflow");
 }
 
 }  // namespace
