@@ -1,10 +1,10 @@
-/* The method of steepest descent written out plainly in one file: the
-   baseline that the benchmarks compare the program with. Every evaluation of
-   the line function takes the gradient afresh; the scan walks every point;
-   nothing is skipped and nothing is guarded. It reads the five numbers with
-   scanf and prints the same dialogue and result line as descent. */
-#include <math.h>
-#include <stdio.h>
+// The method of steepest descent written out plainly in one file: the
+// baseline that the benchmarks compare the program with. Every evaluation of
+// the line function takes the gradient afresh; the scan walks every point;
+// nothing is skipped and nothing is guarded. It reads the five numbers with
+// scanf and prints the same dialogue and result line as descent.
+#include <cmath>
+#include <cstdio>
 
 double e = 0.000001, h = 0.001, Uoo = 1000, u0[2] = {7, 1};
 int N = 0;
