@@ -43,13 +43,15 @@
 #include <limits>
 
 // The proofs reason about the exact rounding of every operation of the line
-// function: each must be one binary64 operation rounded to nearest.
+// function and of their own bounds: each must be one binary64 operation
+// rounded to nearest, with infinities and NaN kept and no reordering.
+// Contraction into fused multiply-add and the rounding mode are checked when
+// the program runs (CertificatesHold), and so is gradual underflow.
 static_assert(std::numeric_limits<double>::is_iec559, "the certificates need IEEE binary64 doubles");
-static_assert(std::numeric_limits<double>::has_denorm == std::denorm_present,
-              "the certificates need gradual underflow");
 static_assert(FLT_EVAL_METHOD == 0, "the certificates need doubles evaluated without excess precision");
-#ifdef __FAST_MATH__
-#error "the certificates need exact IEEE arithmetic; do not build them with fast-math"
+#if defined(__FAST_MATH__) || defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || \
+    (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "the certificates need exact IEEE arithmetic; build them without fast-math or its parts"
 #endif
 
 Chain ChainAt(const Ray& ray, double p)
