@@ -26,12 +26,12 @@ Chain ChainAt(const Ray& ray, double p);
 // The caller guarantees 0 < lo.p < hi.p, both in one binade, D > 0 a multiple
 // of that binade's unit of rounding (so every p_j is a double), and lo and hi
 // taken by ChainAt on this ray. Nothing is evaluated between lo and hi, and
-// the proof itself raises no overflow, invalid operation or division by zero,
-// so it may run with those traps enabled. Stretches it cannot prove, rays
+// the proof itself raises no overflow, invalid operation or division by zero
+// (only inexact and underflow), so it may run with those traps enabled. Stretches it cannot prove, rays
 // with coordinates, gradient or g*p beyond 2^240 among them, give false.
 bool NoRise(const Ray& ray, const Chain& lo, const Chain& hi, double D);
 
 // True when the arithmetic that runs is the one the proofs assume: binary64
 // rounding to nearest with gradual underflow, and no a*b + c fused into one
-// rounding. NoRise proves nothing when this is false.
+// rounding. NoRise returns false whenever this is false.
 bool CertificatesHold();
