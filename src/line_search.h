@@ -8,7 +8,10 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
-#include <optional>
+#ifdef DESCENT_VERIFY
+#include <cstdio>
+#include <cstdlib>
+#endif
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
@@ -68,6 +71,16 @@ struct SerialRun {
     std::uint64_t made;
     Stop stop;
     double at;
+};
+
+// Lines whose scans can pass over stretches of points proven not to rise:
+// they evaluate the line function with every intermediate value (a Chain),
+// and prove from the chains at the two ends of a stretch that it does not
+// rise anywhere in it.
+template <class Line>
+concept Certifies = SkipsAhead<Line> && requires(const Line& J, double p, double D) {
+    { J.ChainAt(p).J } -> std::convertible_to<double>;
+    { J.NoRise(J.ChainAt(p), J.ChainAt(p), D) } -> std::same_as<bool>;
 };
 
 // A line function whose every evaluation is taken from the work account:
@@ -130,15 +143,37 @@ public:
         return run.stop == Stop::none;
     }
 
-    // J at n points ahead of the scan that it may never reach: points that
-    // cannot fault, or evaluated while the arithmetic traps are held (see
-    // TrapsHeld).
+    // J at n points ahead of the scan that it may never reach, the last the
+    // farthest. Where an evaluation could overflow, the traps are held (see
+    // TrapsHeld) and a value that is not finite tells of the fault.
     bool Ahead(const double* alf, double* value, int n)
         requires SkipsAhead<Line>
     {
         if (!Take(static_cast<std::uint64_t>(n)))
             return false;
-        J_.Values(alf, value, n);
+        if (J_.CannotFault(alf[n - 1])) {
+            J_.Values(alf, value, n);
+        } else {
+            const TrapsHeld held;
+            J_.Values(alf, value, n);
+        }
+        return true;
+    }
+
+    // The line function at p with every intermediate value, p a point that
+    // the scan may never reach, evaluated as Ahead evaluates.
+    template <class C>
+    bool ChainAhead(double p, C& chain)
+        requires Certifies<Line>
+    {
+        if (!Take(1))
+            return false;
+        if (J_.CannotFault(p)) {
+            chain = J_.ChainAt(p);
+        } else {
+            const TrapsHeld held;
+            chain = J_.ChainAt(p);
+        }
         return true;
     }
 
@@ -160,14 +195,19 @@ private:
     std::uint64_t used_ = 0;  // evaluations made since
 };
 
-// Points evaluated together ahead of a falling scan: blocks start small and
-// double while they are taken whole, so that the points past the end of a
-// scan cost little and a long scan runs at the speed of its evaluations.
-// Blocks pay only on long scans: a scan takes them once it has made
-// kSerialBeforeBlocks single shifts.
-inline constexpr int kBlock = 32;
-inline constexpr int kMaxBlock = 256;
-inline constexpr int kSerialBeforeBlocks = 256;
+// How a scan skips ahead once it has made kSerialBeforeSkip single shifts
+// (short scans never pay for it). Stretches of at least kMinStretch points
+// are offered to the certificates, the whole rest of the binade first, then
+// halves of it. Where none holds, the points are evaluated in runs that start
+// at kFirstRun points and double up to kMaxRun while certificates keep
+// failing, in blocks of at most kBlock; shorter rests of a binade go in
+// blocks down to kMinBlock points, and below that in single shifts.
+inline constexpr int kSerialBeforeSkip = 512;
+inline constexpr std::uint64_t kMinStretch = 64;
+inline constexpr std::uint64_t kFirstRun = 256;
+inline constexpr std::uint64_t kMaxRun = 8192;
+inline constexpr int kBlock = 256;
+inline constexpr int kMinBlock = 32;
 
 // How many shifts the scan at state w makes into a block of points ahead,
 // p[j] with J there v[j]: the shift into p[j] is decided at the state whose
@@ -194,62 +234,146 @@ inline ScanState Shifted(const ScanState& w, const double* p, const double* v, i
     return ScanState{k >= 3 ? p[k - 3] : w.b, p[k - 2], p[k - 1], v[k - 2], v[k - 1]};
 }
 
+// Where a scan stands in the points known ahead of it: the points shifted
+// into so far, and how far it can get (past the first point at the limit no
+// shift is made).
+struct Walk {
+    Ahead ahead;
+    std::uint64_t done;  // w.b is ahead.At(done)
+    std::uint64_t end;   // the farthest point it can reach in this binade
+};
+
+// Evaluates the next `points` points ahead (or fewer, to the end) in blocks
+// that double from kMinBlock to kBlock points, so that few are evaluated past
+// the end of the scan, and shifts into them while the go-on rule holds. Returns how many shifts
+// it made; fewer than it evaluated means the scan ended there, or reached a
+// value that is not finite, which the caller leaves to a single shift.
+template <class Line>
+std::uint64_t WalkRun(Counted<Line>& J, ScanState& w, Walk& at, const GoOn& goes, std::uint64_t points)
+{
+    std::uint64_t made = 0;
+    for (int size = kMinBlock; made < points && goes(w); size = std::min(2 * size, kBlock)) {
+        const int n = static_cast<int>(std::min<std::uint64_t>({static_cast<std::uint64_t>(size), points - made,
+                                                                at.end - at.done}));
+        if (n < kMinBlock || J.Left() < static_cast<std::uint64_t>(n))
+            break;
+        double p[kBlock];  // the next scan points
+        double v[kBlock];  // J there
+        for (int j = 0; j < n; ++j)
+            p[j] = w.b + (j + 1) * at.ahead.D;
+        J.Ahead(p, v, n);
+        const int k = ShiftsInto(goes, w, p, v, n);
+        if (k > 0)
+            w = Shifted(w, p, v, k);
+        made += static_cast<std::uint64_t>(k);
+        at.done += static_cast<std::uint64_t>(k);
+        if (k < n)
+            break;
+    }
+    return made;
+}
+
+#ifdef DESCENT_VERIFY
+// The build that checks its certificates: every point of a certified stretch
+// evaluated, outside the work account, and the run aborted where a value is
+// not finite or rises.
+template <class Line>
+void VerifyStretch(const Line& J, const Ahead& ahead, std::uint64_t first, std::uint64_t last)
+{
+    double before = J(ahead.At(first));
+    for (std::uint64_t j = first + 1; j <= last; ++j) {
+        double value = J(ahead.At(j));
+        if (!std::isfinite(value) || value > before) {
+            std::fprintf(stderr, "descent: a certified stretch rises at the scan point %.17g: %.17g after %.17g\n",
+                         ahead.At(j), value, before);
+            std::abort();
+        }
+        before = value;
+    }
+}
+#endif
+
+// Offers the certificates the rest of the binade from w.b, then halves of
+// it down to kMinStretch points. When one holds, J does not rise at any step
+// of the stretch and every value in it is finite, and the stretch ends at or
+// before the first point at the limit: so every shift up to its end goes on,
+// and the scan moves there, with J at its last two points. False when none
+// holds (or the budget is spent).
+template <class Line>
+bool Certified(Counted<Line>& J, ScanState& w, Walk& at)
+{
+    const Line& ray = J.line();
+    decltype(ray.ChainAt(0.0)) lo, hi;
+    if (!J.ChainAhead(w.b, lo))
+        return false;
+    for (std::uint64_t L = at.end - at.done; L >= kMinStretch; L /= 2) {
+        const std::uint64_t last = at.done + L;
+        if (!J.ChainAhead(at.ahead.At(last), hi))
+            return false;
+        if (!ray.NoRise(lo, hi, at.ahead.D))
+            continue;
+#ifdef DESCENT_VERIFY
+        VerifyStretch(ray, at.ahead, at.done, last);
+#endif
+        double before = 0;  // J at the point before the last, proven finite
+        if (!J.At(at.ahead.At(last - 1), before))
+            return false;
+        w = ScanState{at.ahead.At(last - 2), at.ahead.At(last - 1), hi.p, before, hi.J};
+        at.done = last;
+        return true;
+    }
+    return false;
+}
+
 // Skip-ahead steps of the scan over points known ahead (scan_points.h).
 // Each moves the scan state to a later scan point as the plain shifts would,
-// deciding every shift by the scan's own go-on rule, and returns 0. When it
-// cannot move, it returns how many single shifts the scan should make before
-// it tries again. The state is passed in and out by value, so that the
-// scan's own loop keeps it in registers.
+// deciding every shift by the scan's own go-on rule or by a certificate that
+// the rule holds at every shift of a stretch, and returns 0. When it cannot
+// move, it returns how many single shifts the scan should make before it
+// tries again. The state is passed in and out by value, so that the scan's
+// own loop keeps it in registers; run is the length of the next run of
+// evaluated points, which grows while certificates keep failing.
 template <class Line>
 std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, double next, const GoOn& goes,
-                        bool level)
+                        bool level, std::uint64_t& run)
 {
     ScanState w = in;
-    Ahead ahead;
-    if (!KnownAhead(w, next, ahead))
+    Walk at{};
+    if (!KnownAhead(w, next, at.ahead))
         return 1;
-    if (!level && ahead.n < static_cast<std::uint64_t>(kBlock))
-        return ahead.n + 1;  // the rest of the binade, and into the next one
-    // The farthest point the scan can reach inside the binade: past the
-    // first point at the limit no shift is made.
-    const std::uint64_t end = std::min(ahead.n, ahead.FirstAtLimit(goes));
+    if (!level && at.ahead.n < static_cast<std::uint64_t>(kMinBlock))
+        return at.ahead.n + 1;  // the rest of the binade, and into the next one
+    at.end = std::min(at.ahead.n, at.ahead.FirstAtLimit(goes));
     if (level) {
         // Level jump: J is the same everywhere, so every shift up to end
         // goes on, and the values stay as they are.
-        out = ScanState{end >= 2 ? ahead.At(end - 2) : w.mid, ahead.At(end - 1), ahead.At(end), w.u1, w.u2};
+        const std::uint64_t end = at.end;
+        out = ScanState{end >= 2 ? at.ahead.At(end - 2) : w.mid, at.ahead.At(end - 1), at.ahead.At(end), w.u1,
+                        w.u2};
         return 0;
     }
-    // Block walk: the next points evaluated at once, then shifted into while
-    // the rule goes on, up to the first value that is not finite. Points that
-    // may fault are evaluated with the traps held. The last few points of the
-    // binade, and the last few evaluations of the budget, are left to single
-    // shifts.
     bool moved = false;
-    std::optional<TrapsHeld> held;
-    int size = kBlock;
-    std::uint64_t done = 0;  // points of the binade shifted into
-    for (; goes(w); size = std::min(2 * size, kMaxBlock)) {
-        const int n = static_cast<int>(std::min<std::uint64_t>(size, end - done));
-        if (n < kBlock || J.Left() < static_cast<std::uint64_t>(n))
-            break;
-        double p[kMaxBlock];  // the next scan points
-        double v[kMaxBlock];  // J there
-        for (int j = 0; j < n; ++j)
-            p[j] = w.b + (j + 1) * ahead.D;
-        if (!held && !J.line().CannotFault(p[n - 1]))
-            held.emplace();
-        J.Ahead(p, v, n);
-        const int k = ShiftsInto(goes, w, p, v, n);
-        if (k > 0) {
-            w = Shifted(w, p, v, k);
-            moved = true;
+    while (goes(w) && at.done < at.end && J.work().stop == Stop::none) {
+        if constexpr (Certifies<Line>) {
+            if (at.end - at.done >= kMinStretch) {
+                if (Certified(J, w, at)) {
+                    moved = true;
+                    run = kFirstRun;
+                    continue;
+                }
+                if (J.work().stop != Stop::none)
+                    break;
+            }
         }
-        if (k < n)
+        const std::uint64_t points = std::min(run, at.end - at.done);
+        const std::uint64_t made = WalkRun(J, w, at, goes, points);
+        moved = moved || made > 0;
+        if (made < points)
             break;
-        done += static_cast<std::uint64_t>(n);
+        run = std::min(2 * run, kMaxRun);
     }
     out = w;
-    return moved ? 0 : std::max<std::uint64_t>(1, end - done);
+    return moved ? 0 : std::max<std::uint64_t>(1, at.end - at.done);
 }
 
 // Single shifts, as the method makes them, while the go-on rule holds, at
@@ -296,7 +420,7 @@ template <class Line>
 // not rise and the right end is below Uoo - h. The left end repeats the
 // additions of the right end two scan points behind it. False when the run
 // must stop (stall or budget, recorded in the work account). A line that
-// skips ahead does so only once the scan has made kSerialBeforeBlocks single
+// skips ahead does so only once the scan has made kSerialBeforeSkip single
 // shifts, or at once on a level ray, so that short scans run as tight as the
 // plain method.
 template <class Line>
@@ -317,13 +441,14 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
             return false;
     } else {
         const bool level = J.line().Level();
-        if (!level && !ShiftsApart(J, w, h, goes, kSerialBeforeBlocks))
+        if (!level && !ShiftsApart(J, w, h, goes, kSerialBeforeSkip))
             return false;
+        std::uint64_t run = kFirstRun;
         while (goes(w)) {
             ScanState ahead;
-            if (std::uint64_t serial = SkipAhead(J, ahead, w, h + w.b, goes, level); serial == 0)
+            if (std::uint64_t serial = SkipAhead(J, ahead, w, h + w.b, goes, level, run); serial == 0)
                 w = ahead;
-            else if (!ShiftsApart(J, w, h, goes, serial))
+            else if (J.work().stop != Stop::none || !ShiftsApart(J, w, h, goes, serial))
                 return false;
         }
     }

@@ -28,6 +28,19 @@ struct PlainLine {
 // finite x; infinities and not-a-numbers come out huge.
 inline int Magnitude(double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023; }
 
+// The line function at step length p along a ray, with every intermediate
+// value it computes; J is bitwise the value of the ray at p. It is an
+// evaluation of the line function, with its faults.
+struct Chain {
+    double p;
+    double q0, X0;  // g0*p and the trial point's first coordinate
+    double q1, X1;  // g1*p and the second coordinate
+    double P;       // X0*X0
+    double T1, T2;  // X1 - P and 1 - P
+    double A, B;    // their squares
+    double J;       // A + B
+};
+
 // J(alf, u) for a fixed u whose gradient g is already known: the trial point
 // u - g*alf and Jn there, the very operations of the line function.
 struct Ray {
@@ -48,6 +61,26 @@ struct Ray {
         return Magnitude(u0) <= 248 && Magnitude(u1) <= 248 && Magnitude(g0) + Magnitude(alf) <= 247 &&
                Magnitude(g1) + Magnitude(alf) <= 247;
     }
+    // The line function at p with every value it computes on the way.
+    Chain ChainAt(double p) const
+    {
+        Chain c;
+        c.p = p;
+        c.q0 = g0 * p;
+        c.X0 = u0 - c.q0;
+        c.q1 = g1 * p;
+        c.X1 = u1 - c.q1;
+        c.P = c.X0 * c.X0;
+        c.T1 = c.X1 - c.P;
+        c.T2 = 1 - c.P;
+        c.A = c.T1 * c.T1;
+        c.B = c.T2 * c.T2;
+        c.J = c.A + c.B;
+        return c;
+    }
+    // True only when it is proven that J does not rise along the scan points
+    // from lo.p to hi.p in steps of D (scan_certificate.h).
+    bool NoRise(const Chain& lo, const Chain& hi, double D) const;
     // J at n step lengths at once, with the widest vectors the processor has.
     void Values(const double* alf, double* value, int n) const;
 };

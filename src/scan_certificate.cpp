@@ -54,23 +54,6 @@ static_assert(FLT_EVAL_METHOD == 0, "the certificates need doubles evaluated wit
 #error "the certificates need exact IEEE arithmetic; build them without fast-math or its parts"
 #endif
 
-Chain ChainAt(const Ray& ray, double p)
-{
-    Chain c;
-    c.p = p;
-    c.q0 = ray.g0 * p;
-    c.X0 = ray.u0 - c.q0;
-    c.q1 = ray.g1 * p;
-    c.X1 = ray.u1 - c.q1;
-    c.P = c.X0 * c.X0;
-    c.T1 = c.X1 - c.P;
-    c.T2 = 1 - c.P;
-    c.A = c.T1 * c.T1;
-    c.B = c.T2 * c.T2;
-    c.J = c.A + c.B;
-    return c;
-}
-
 namespace {
 
 constexpr double kU = 0x1p-53;      // relative error of one rounding to nearest, at most
@@ -445,3 +428,5 @@ bool NoRise(const Ray& ray, const Chain& lo, const Chain& hi, double D)
         return true;
     return FallBeyondRounding(ray, lo, hi, D);
 }
+
+bool Ray::NoRise(const Chain& lo, const Chain& hi, double D) const { return ::NoRise(*this, lo, hi, D); }

@@ -54,7 +54,7 @@ long FirstRise(const Ray& J, double lo, double D, long m)
 // evaluated to check it.
 bool Certified(const Ray& J, double lo, double D, long m)
 {
-    bool holds = NoRise(J, ChainAt(J, lo), ChainAt(J, lo + static_cast<double>(m) * D), D);
+    bool holds = NoRise(J, J.ChainAt(lo), J.ChainAt(lo + static_cast<double>(m) * D), D);
     if (holds) {
         EXPECT_EQ(FirstRise(J, lo, D, m), -1)
             << std::hexfloat << "u = (" << J.u0 << ", " << J.u1 << "), g = (" << J.g0 << ", " << J.g1
@@ -89,7 +89,7 @@ TEST(Chain, IsTheLineFunctionBitForBit)
     const double steps[] = {1e-5, 0.001, 0.5, 1, 3.7, 512, 999.9999, 0x1p-1070, 1e10};
     for (const Ray& J : rays) {
         for (double p : steps) {
-            Chain c = ChainAt(J, p);
+            Chain c = J.ChainAt(p);
             EXPECT_EQ(c.p, p);
             EXPECT_EQ(std::bit_cast<std::uint64_t>(c.J), std::bit_cast<std::uint64_t>(J(p)))
                 << std::hexfloat << J.u0 << " " << J.u1 << " " << J.g0 << " " << J.g1 << " at " << p;
@@ -257,7 +257,7 @@ TEST(NoRise, CertifiesLongStretchesOfFallingAndFlatRays)
     // A level ray, the whole binade at the finest step: J is the same at
     // every point, too many to evaluate here.
     Ray level = RayFrom(0, 0);
-    EXPECT_TRUE(NoRise(level, ChainAt(level, 1), ChainAt(level, 2 - 0x1p-52), 0x1p-52));
+    EXPECT_TRUE(NoRise(level, level.ChainAt(1), level.ChainAt(2 - 0x1p-52), 0x1p-52));
 }
 
 TEST(NoRise, RefusesStretchesThatAreNotWellFormed)
@@ -284,8 +284,8 @@ TEST(NoRise, RefusesStretchesThatAreNotWellFormed)
         {"zero start", 0, 0x1p-1074, 0x1p-1074},
     };
     for (const Case& c : cases)
-        EXPECT_FALSE(NoRise(level, ChainAt(level, c.lo), ChainAt(level, c.hi), c.D)) << c.name;
-    EXPECT_TRUE(NoRise(level, ChainAt(level, lo), ChainAt(level, lo + 3 * D), D));
+        EXPECT_FALSE(NoRise(level, level.ChainAt(c.lo), level.ChainAt(c.hi), c.D)) << c.name;
+    EXPECT_TRUE(NoRise(level, level.ChainAt(lo), level.ChainAt(lo + 3 * D), D));
 }
 
 // The line function runs with traps on overflow, invalid operations and
@@ -309,15 +309,15 @@ TEST(NoRise, RaisesNoArithmeticFaultOfItsOwn)
         {"subnormal", Ray{1e-310, 2e-310, -1e-320, 4e-310}, 0x1p-1060, 0x1.8p-1060, 0x1p-1070},
     };
     for (const Case& c : cases) {
-        Chain lo = ChainAt(c.J, c.lo);
-        Chain hi = ChainAt(c.J, c.hi);
+        Chain lo = c.J.ChainAt(c.lo);
+        Chain hi = c.J.ChainAt(c.hi);
         std::feclearexcept(FE_ALL_EXCEPT);
         NoRise(c.J, lo, hi, c.D);
         EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), 0) << c.name;
     }
     // The first stretch has finite values at its ends; the overflow would be the proof's.
-    Chain lo = ChainAt(cases[0].J, 1);
-    Chain hi = ChainAt(cases[0].J, 1.5);
+    Chain lo = cases[0].J.ChainAt(1);
+    Chain hi = cases[0].J.ChainAt(1.5);
     EXPECT_TRUE(std::isfinite(lo.J) && std::isfinite(hi.J));
     EXPECT_TRUE(std::isinf((hi.X1 - lo.P) * (hi.X1 - lo.P) + hi.B));
 }
@@ -325,8 +325,8 @@ TEST(NoRise, RaisesNoArithmeticFaultOfItsOwn)
 TEST(CertificatesHold, OnlyWhileRoundingToNearest)
 {
     const Ray level{0.5, 0.3, 0, 0};
-    Chain lo = ChainAt(level, 1);
-    Chain hi = ChainAt(level, 1.5);
+    Chain lo = level.ChainAt(1);
+    Chain hi = level.ChainAt(1.5);
     EXPECT_TRUE(CertificatesHold());
     for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
         ASSERT_EQ(std::fesetround(mode), 0);

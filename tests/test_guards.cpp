@@ -173,9 +173,11 @@ TEST_F(Guards, ScanThatCannotAdvanceStops)
 
 TEST_F(Guards, BudgetBoundsTheWholeRun)
 {
+    // The first scan of this run walks 10^8 points: the plain line evaluates
+    // them all, the ray passes over most of them.
     for (bool plain : {false, true}) {
         RunContext r = RunWith(0.000001, 0.00001, 1000, 0.000001, 0);
-        r.work.limit = 250000;
+        r.work.limit = plain ? 250000 : 300;
         double end[2];
         if (plain)
             Descend<PlainLine>(r, r.p.u0, end);
@@ -183,7 +185,7 @@ TEST_F(Guards, BudgetBoundsTheWholeRun)
             Descend<Ray>(r, r.p.u0, end);
         EXPECT_EQ(r.work.stop, Stop::budget);
         EXPECT_EQ(r.end, Ending::stopped);
-        EXPECT_LE(r.work.made, 250000u);
+        EXPECT_LE(r.work.made, r.work.limit);
         EXPECT_EQ(r.N, 1);
     }
 }

@@ -51,6 +51,10 @@ const RunCase kRuns[] = {
     {"tight threshold", -3, 2, 1e-12, 0.0001, 10},
     {"small point, long scan", 0.001, 0.002, 0.000001, 0.00003, 500},
     {"a cycle of two points", 0.5, 0.5, 1e-300, 0.01, 1000},
+    // Long scans, where the ray passes over most points.
+    {"falling along the whole scan", 0.000001, 0, 0.000001, 0.00001, 1000},
+    {"near the saddle", 1e-8, 0, 0.000001, 0.00001, 1000},
+    {"a fine step", 0.5, 0.3, 0.000001, 0.000001, 100},
 };
 
 template <class Line>
@@ -101,6 +105,56 @@ TEST(RayAgainstPlainLine, ScanMatchesOnRaysOfEveryKind)
                 FindSegm(ray, LineFrom<Ray>(p));
                 EXPECT_EQ(ray.a, plain.a) << p[0] << "," << p[1] << " h=" << step << " k=" << k;
                 EXPECT_EQ(ray.b, plain.b) << p[0] << "," << p[1] << " h=" << step << " k=" << k;
+            }
+        }
+    }
+}
+
+// Long scans along rays of the kinds where skipping is hardest, each with
+// limits on a scan point and between two, against the plain scan.
+TEST(RayAgainstPlainLine, LongScansGiveTheBracketsOfThePlainScan)
+{
+    const double tie = 0x1p-23 + 0x1p-53;
+    struct Case {
+        const char* name;
+        double x, y;  // where the ray starts
+        double h;
+        long points;  // scan points up to the farthest limit
+    };
+    const Case cases[] = {
+        // J about 1, moving by an ulp per step or less, and rising by one
+        // ulp where one square grows past half an ulp of the other.
+        {"saddle plateau", 1e-8, 0, 0.00001, 400000},
+        {"saddle plateau, second axis", 0, 1e-12, 0.00001, 400000},
+        {"saddle plateau, both axes", 3e-9, 2e-9, 0.0001, 300000},
+        // |g|*h far below an ulp of the point: the trial points stand still
+        // for many steps before they move.
+        {"next to the minimum (1, 1)", 1 + 0x1p-40, 1, 0.00001, 300000},
+        {"next to the minimum (-1, 1)", -1, 1 - 0x1p-38, 0.00001, 300000},
+        {"falling, tie step", 0.000001, 0, tie, 2000000},
+        {"saddle, tie step", 1e-7, 0, tie, 2000000},
+        {"subnormal gradient", 1e-310, 0, 0.001, 100000},
+        {"subnormal step", 0.000001, 0, 0x1p-1060, 100000},
+        {"zero first gradient component", 0, 0.5, 0.0001, 300000},
+        {"negative components", -0.2, 0.9, 0.0001, 300000},
+        {"falling to a minimum far along", 0.01, -0.5, 0.0001, 300000},
+        {"infinite values from the start", 0, 1e200, 1, 2000},
+        // Coordinates far beyond what the certificates take on: the points
+        // are evaluated in blocks, with the traps held.
+        {"far out", 1e60, 1e120, 1e-130, 20000},
+    };
+    for (const auto& c : cases) {
+        const double u[2] = {c.x, c.y};
+        for (long k : {c.points / 7, c.points / 3, c.points}) {
+            // A limit on the scan point s(k), and one between two points.
+            for (double area : {ScanPoint(k, c.h) + c.h, c.h * (static_cast<double>(k) + 0.5)}) {
+                RunContext plain = RunWith(0.000001, c.h, area);
+                RunContext ray = plain;
+                FindSegm(plain, LineFrom<PlainLine>(u));
+                FindSegm(ray, LineFrom<Ray>(u));
+                EXPECT_EQ(ray.a, plain.a) << c.name << " k=" << k << std::hexfloat << " Uoo=" << area;
+                EXPECT_EQ(ray.b, plain.b) << c.name << " k=" << k << std::hexfloat << " Uoo=" << area;
+                EXPECT_LE(ray.work.made, plain.work.made + 256) << c.name;
             }
         }
     }
