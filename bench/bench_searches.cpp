@@ -1,6 +1,9 @@
-// The ray beside the plain line, in one run: the scan along a falling line
-// and along a level line, the golden-section search, and whole descents.
+// The ray beside the plain line, in one run: single scans along a falling
+// line and a level line, the golden-section search, and whole descents of
+// the workloads the benchmark script times as whole runs.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "min_lib1.h"
 #include "min_lib2.h"
@@ -9,19 +12,13 @@
 
 namespace {
 
-RunContext Setup(double step, double area)
-{
-    RunContext r;
-    r.p = Params{0.000001, step, area, {7, 1}};
-    return r;
-}
-
 template <class Line>
 void Scan(benchmark::State& state, double x, double y)
 {
     const double u[2] = {x, y};
     for (auto _ : state) {
-        RunContext r = Setup(0.00001, 10);  // a million scan points
+        RunContext r;
+        r.p = Params{0.000001, 0.00001, 10, {x, y}};  // a million scan points
         FindSegm(r, LineFrom<Line>(u));
         benchmark::DoNotOptimize(r.b);
     }
@@ -33,36 +30,60 @@ void Golden(benchmark::State& state)
 {
     const double u[2] = {0, 1};
     for (auto _ : state) {
-        RunContext r = Setup(0.001, 1000);
+        RunContext r;
         r.a = 0;
         r.b = 1;
         benchmark::DoNotOptimize(Min2(r, LineFrom<Line>(u)));
     }
 }
 
+// A whole descent with the parameters e, h, Uoo and the start (x, y).
 template <class Line>
-void DefaultDescent(benchmark::State& state)
+void Descent(benchmark::State& state, double e, double h, double Uoo, double x, double y)
 {
+    std::uint64_t made = 0;
     for (auto _ : state) {
-        RunContext r = Setup(0.001, 1000);
+        RunContext r;
+        r.p = Params{e, h, Uoo, {x, y}};
         double end[2];
         benchmark::DoNotOptimize(Descend<Line>(r, r.p.u0, end));
+        made = r.work.made;
     }
+    state.counters["evaluations"] = static_cast<double>(made);
 }
-
-void ScanFallingPlain(benchmark::State& s) { Scan<PlainLine>(s, 0.000001, 0); }
-void ScanFallingRay(benchmark::State& s) { Scan<Ray>(s, 0.000001, 0); }
-void ScanLevelPlain(benchmark::State& s) { Scan<PlainLine>(s, 0, 0); }
-void ScanLevelRay(benchmark::State& s) { Scan<Ray>(s, 0, 0); }
 
 }  // namespace
 
-BENCHMARK(ScanFallingPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScanFallingRay)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScanLevelPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScanLevelRay)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Golden<PlainLine>)->Name("GoldenPlain");
-BENCHMARK(Golden<Ray>)->Name("GoldenRay");
-BENCHMARK(DefaultDescent<PlainLine>)->Name("DefaultDescentPlain")->Unit(benchmark::kMicrosecond);
-BENCHMARK(DefaultDescent<Ray>)->Name("DefaultDescentRay")->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    using benchmark::RegisterBenchmark;
+    RegisterBenchmark("Scan/falling/plain", Scan<PlainLine>, 0.000001, 0)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("Scan/falling/ray", Scan<Ray>, 0.000001, 0)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("Scan/level/plain", Scan<PlainLine>, 0, 0)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("Scan/level/ray", Scan<Ray>, 0, 0)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("Golden/plain", Golden<PlainLine>);
+    RegisterBenchmark("Golden/ray", Golden<Ray>);
+    struct Workload {
+        const char* name;
+        double e, h, Uoo, x, y;
+    };
+    const Workload workloads[] = {
+        {"falling", 1e-6, 1e-5, 1000, 1e-6, 0},   {"saddle", 1e-6, 1e-5, 1000, 1e-8, 0},
+        {"fine", 1e-6, 1e-6, 100, 0.5, 0.3},      {"level", 1e-6, 1e-5, 1000, 0, 0},
+        {"default", 1e-6, 1e-3, 1000, 7, 1},
+    };
+    for (const Workload& w : workloads) {
+        std::string name = std::string("Descent/") + w.name;
+        // The plain line evaluates up to 2*10^8 points a descent: a few
+        // repetitions are enough.
+        RegisterBenchmark((name + "/plain").c_str(), Descent<PlainLine>, w.e, w.h, w.Uoo, w.x, w.y)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+        RegisterBenchmark((name + "/ray").c_str(), Descent<Ray>, w.e, w.h, w.Uoo, w.x, w.y)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

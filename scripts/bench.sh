@@ -1,49 +1,67 @@
 #!/usr/bin/env bash
-# Measures the fast method against the plain one: the search benchmarks, then
-# the CPU time of three whole runs of the program, the built program against
-# a plain build of it, alternating, with the ratio fast/plain of each pair.
+# Measures the program against two baselines, side by side in one run:
+#   transcription  the method written out plainly in one file, built with -O2
+#                  (bench/transcription.cpp): no skipping, no blocks, no guards;
+#   plain build    this program with the plain line, which evaluates the
+#                  gradient at every step length, in the same translation unit
+#                  as the searches, so the compiler inlines and hoists it.
+# First the in-process benchmarks of the searches and of whole descents, then
+# the CPU time of whole runs as the kernel accounts it, alternating the
+# program with each baseline, with the ratio program/baseline of each pair.
 # Usage: bash scripts/bench.sh [pairs per workload, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-5}
+jobs=$(nproc 2>/dev/null || echo 2)
 bash scripts/setup.sh g++ cmake make libbenchmark-dev
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$(nproc)" >/dev/null
+cmake --build --preset bench -j"$jobs" >/dev/null
 cmake --preset plain >/dev/null
-cmake --build --preset plain -j"$(nproc)" >/dev/null
+cmake --build --preset plain -j"$jobs" >/dev/null
 
-./build-bench/bench/descent_bench --benchmark_min_time=0.5
+program=./build-bench/descent
+transcription=./build-bench/bench/transcription
+plain=./build-plain/descent
+cputime=./build-bench/bench/cputime
 
-# CPU seconds (user + system) of $3 runs of program $1 on standard input $2.
-cpu() {
-    local TIMEFORMAT='%3U %3S' t
-    t=$({ time for ((r = 0; r < $3; r++)); do "$1" <"$2" >/dev/null; done; } 2>&1)
-    awk -v t="$t" 'BEGIN { split(t, p, " "); printf "%.3f", p[1] + p[2] }'
-}
+echo "CPU: $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ //'); AVX2: $(grep -qw avx2 /proc/cpuinfo 2>/dev/null && echo yes || echo no)"
+./build-bench/bench/descent_bench --benchmark_min_time=0.3
 
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
-printf '1e-6\n0.00001\n1000\n0.000001\n0\n' >"$inputs/falling"
-printf '1e-6\n0.00001\n1000\n0\n0\n' >"$inputs/level"
-: >"$inputs/default"
+# name, input, runs in a row
+workloads=(
+    "falling|1e-6\n0.00001\n1000\n0.000001\n0\n|1"
+    "saddle|1e-6\n0.00001\n1000\n0.00000001\n0\n|1"
+    "fine|1e-6\n0.000001\n100\n0.5\n0.3\n|1"
+    "level|1e-6\n0.00001\n1000\n0\n0\n|1"
+    "default|\n|200"
+)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.4f", a / b; else print "nan" }'; }
+stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 
 echo
-echo "whole runs, CPU seconds, $pairs pairs each (fast/plain: min median max)"
-echo "(the default workload is timed as 200 runs in a row: one run takes about a millisecond)"
-for w in falling level default; do
-    runs=1
-    if [ "$w" = default ]; then runs=200; fi
-    ratios=()
-    fast_times=()
-    plain_times=()
+echo "whole runs, CPU seconds (user + system) of the runs, $pairs pairs each; min median max"
+for w in "${workloads[@]}"; do
+    IFS='|' read -r name input runs <<<"$w"
+    printf "$input" >"$inputs/$name"
+    # The three must print the same result.
+    if ! cmp -s <("$program" <"$inputs/$name") <("$transcription" <"$inputs/$name") ||
+        ! cmp -s <("$program" <"$inputs/$name") <("$plain" <"$inputs/$name"); then
+        echo "$name: the program and a baseline print different results" >&2
+        exit 1
+    fi
+    to_t=() to_p=() t_times=() p_times=() o_times=()
     for ((i = 0; i < pairs; i++)); do
-        p=$(cpu ./build-plain/descent "$inputs/$w" "$runs")
-        f=$(cpu ./build-bench/descent "$inputs/$w" "$runs")
-        plain_times+=("$p")
-        fast_times+=("$f")
-        ratios+=("$(awk -v f="$f" -v p="$p" 'BEGIN { if (p > 0) printf "%.4f", f / p; else print "nan" }')")
+        t=$("$cputime" "$runs" "$inputs/$name" "$transcription")
+        o=$("$cputime" "$runs" "$inputs/$name" "$program")
+        p=$("$cputime" "$runs" "$inputs/$name" "$plain")
+        o2=$("$cputime" "$runs" "$inputs/$name" "$program")
+        t_times+=("$t") p_times+=("$p") o_times+=("$o" "$o2")
+        to_t+=("$(ratio "$o" "$t")") to_p+=("$(ratio "$o2" "$p")")
     done
-    stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
-    printf '%-8s plain %-20s fast %-20s ratio %s\n' "$w" "$(stats "${plain_times[@]}")" \
-        "$(stats "${fast_times[@]}")" "$(stats "${ratios[@]}")"
+    echo "$name ($runs run(s) in a row):"
+    echo "  program        $(stats "${o_times[@]}")"
+    echo "  transcription  $(stats "${t_times[@]}")   program/transcription $(stats "${to_t[@]}")"
+    echo "  plain build    $(stats "${p_times[@]}")   program/plain build   $(stats "${to_p[@]}")"
 done
