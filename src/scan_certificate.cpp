@@ -399,9 +399,12 @@ bool ContractsIntoFusedMultiplyAdd()
 
 bool CertificatesHold()
 {
-    // Contraction is fixed when the program is built; probe it once.
+    if (std::fegetround() != FE_TONEAREST)
+        return false;
+    // Contraction is fixed when the program is built; probe it once, under
+    // rounding to nearest, which the probe's expected value assumes.
     static const bool unfused = !ContractsIntoFusedMultiplyAdd();
-    if (!unfused || std::fegetround() != FE_TONEAREST)
+    if (!unfused)
         return false;
     // Flushing tiny results or inputs to zero would break the bounds on
     // products that underflow.

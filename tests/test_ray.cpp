@@ -1,5 +1,8 @@
 // The ray against the plain line: the same brackets, steps and points, bit
 // for bit, on a broad table of rays and runs, with fewer evaluations.
+#include <bit>
+#include <cfenv>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -157,6 +160,45 @@ TEST(RayAgainstPlainLine, LongScansGiveTheBracketsOfThePlainScan)
                 EXPECT_LE(ray.work.made, plain.work.made + 256) << c.name;
             }
         }
+    }
+}
+
+TEST(RayAgainstPlainLine, AnotherRoundingModeLeavesThePointsToEvaluation)
+{
+    // The proofs assume rounding to nearest. Under any other mode the scan
+    // evaluates what they would have passed over, and still ends where the
+    // plain scan ends under that mode.
+    const double u[2] = {0.000001, 0};
+    for (int mode : {FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+        RunContext plain = RunWith(0.000001, 0.00001, 1);
+        RunContext ray = plain;
+        std::fesetround(mode);
+        FindSegm(plain, LineFrom<PlainLine>(u));
+        FindSegm(ray, LineFrom<Ray>(u));
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(ray.a, plain.a) << mode;
+        EXPECT_EQ(ray.b, plain.b) << mode;
+        EXPECT_GT(ray.work.made, plain.work.made / 2) << mode;
+    }
+    RunContext nearest = RunWith(0.000001, 0.00001, 1);
+    FindSegm(nearest, LineFrom<Ray>(u));
+    EXPECT_LT(nearest.work.made, 10000u);
+}
+
+TEST(RayAgainstPlainLine, ValuesAtOnceAreTheValuesOneByOne)
+{
+    // Whichever instruction set the processor gives the block evaluation,
+    // its values are the line function's to the bit.
+    const double points[][2] = {{7, 1}, {0.000001, 0}, {-0.3, 2.5}, {1e-8, 3e-9}, {1e30, -1e50}, {0, 0}};
+    for (const auto& u : points) {
+        const Ray ray = LineFrom<Ray>(u);
+        double alf[257], value[257];
+        for (int j = 0; j < 257; ++j)
+            alf[j] = 0.37 * j * j - 11.5 * j + 0x1p-30 * j;
+        ray.Values(alf, value, 257);
+        for (int j = 0; j < 257; ++j)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(value[j]), std::bit_cast<std::uint64_t>(ray(alf[j])))
+                << u[0] << "," << u[1] << " at " << alf[j];
     }
 }
 
