@@ -65,14 +65,6 @@ private:
 #endif
 };
 
-// What a run of serial evaluations did: how many it made, and why it
-// stopped early, if it did, at which step length.
-struct SerialRun {
-    std::uint64_t made;
-    Stop stop;
-    double at;
-};
-
 // Lines whose scans can pass over stretches of points proven not to rise:
 // they evaluate the line function with every intermediate value (a Chain),
 // and prove from the chains at the two ends of a stretch that it does not
@@ -128,19 +120,30 @@ public:
         return true;
     }
 
-    // A run of evaluations made by a loop of the caller's own, which is
-    // given the line and the evaluations still allowed and reports how many
-    // it made and why it stopped, if it had to.
-    template <class Loop>
-    bool Serial(Loop&& loop)
+    // J at one step length after another, in a loop of the caller's: next
+    // proposes the step length of each evaluation, or says that the loop is
+    // done, and use takes the value. Every evaluation is counted; false when
+    // the budget ends the loop (the run stops).
+    template <class Next, class Use>
+    bool Serial(Next&& next, Use&& use)
     {
-        SerialRun run = loop(J_, Left());
-        used_ += run.made;
-        if (run.stop == Stop::scan_stalled)
-            w_.stalled_at = run.at;
-        if (run.stop != Stop::none)
-            w_.stop = run.stop;
-        return run.stop == Stop::none;
+        // Copies of their own, which the loop keeps in registers.
+        const Line line = J_;
+        const std::uint64_t left = Left();
+        std::uint64_t made = 0;
+        bool spent = false;
+        for (double alf; next(alf);) {
+            if (made == left) {
+                spent = true;
+                break;
+            }
+            ++made;
+            use(alf, line(alf));
+        }
+        used_ += made;
+        if (spent)
+            w_.stop = Stop::budget;
+        return !spent;
     }
 
     // J at n points ahead of the scan that it may never reach, the last the
@@ -383,29 +386,29 @@ template <class Line>
 [[gnu::always_inline]] inline bool Shifts(Counted<Line>& J, ScanState& w, double h, const GoOn& goes,
                                           std::uint64_t most)
 {
-    return J.Serial([&](const Line& line, std::uint64_t left) {
-        // Everything the loop works on is its own, so that it stays in registers.
-        ScanState v = w;
-        const GoOn rule = goes;
-        const double step = h;
-        std::uint64_t made = 0;
-        Stop stop = Stop::none;
-        for (std::uint64_t k = 0; k < most && rule(v); ++k) {
-            double next = step + v.b;
-            if (next == v.b) {
-                stop = Stop::scan_stalled;
-                break;
-            }
-            if (made == left) {
-                stop = Stop::budget;
-                break;
-            }
+    ScanState v = w;  // a copy of its own, which the loop keeps in registers
+    const GoOn rule = goes;
+    const double step = h;
+    bool stalled = false;
+    std::uint64_t made = 0;
+    bool spent = !J.Serial(
+        [&](double& next) {
+            if (made == most || !rule(v))
+                return false;
+            next = step + v.b;
+            stalled = next == v.b;
+            return !stalled;
+        },
+        [&](double next, double value) {
+            v.Shift(next, value);
             ++made;
-            v.Shift(next, line(next));
-        }
-        w = v;
-        return SerialRun{made, stop, v.b};
-    });
+        });
+    w = v;
+    if (stalled) {
+        J.work().stop = Stop::scan_stalled;
+        J.work().stalled_at = v.b;
+    }
+    return !(stalled || spent);
 }
 
 // The same as a function of its own, for a scan whose loop also skips
