@@ -73,6 +73,7 @@ EOF
 int main() { XML_ParserFree(XML_ParserCreate(nullptr)); }
 EOF
         ;;
+    librsvg2-bin) command -v rsvg-convert >/dev/null ;;
     libbenchmark-dev)
         cxx=$(compiler) || return 1
         builds "$cxx" -lbenchmark -pthread <<'EOF'
@@ -103,6 +104,7 @@ describe() {
     man-db) echo "man" ;;
     libgtest-dev) echo "GoogleTest headers and libraries, for the tests" ;;
     libexpat1-dev) echo "expat headers and library, for the tests" ;;
+    librsvg2-bin) echo "rsvg-convert, which renders the pictures of the tests" ;;
     libbenchmark-dev) echo "Google Benchmark headers and library" ;;
     libclang-rt-*-dev) echo "Clang's sanitizer and libFuzzer run-time libraries" ;;
     *) echo "the package $1" ;;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds descent and its tests in build/, then runs every test through CTest.
-# The tests need GoogleTest and expat, and groff for the manual pages.
+# The tests need GoogleTest, expat and rsvg-convert, and groff for the manual pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev groff-base
+bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev librsvg2-bin groff-base
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs"

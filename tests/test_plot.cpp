@@ -1,18 +1,22 @@
-// descent-plot: the recorded descent, its CSV and SVG forms, and its options.
+// descent-plot: the recorded descent, its CSV and SVG forms, the layout of the
+// picture, the picture in a real renderer, and the command.
 #include <expat.h>
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "block.h"
 #include "plot.h"
+#include "version.h"
 
 namespace {
 
@@ -28,16 +32,45 @@ const PlotCase kRuns[] = {
     {"saddle", 1000, 0, 0},
 };
 
-Trace Recorded(const PlotCase& c)
+Params ParamsOf(const PlotCase& c)
 {
-    PlotOptions o;
-    o.params.Uoo = c.Uoo;
-    o.params.u0[0] = c.x;
-    o.params.u0[1] = c.y;
-    Trace trace;
-    EXPECT_TRUE(RecordDescent(o, trace)) << c.name;
-    return trace;
+    Params p;
+    p.Uoo = c.Uoo;
+    p.u0[0] = c.x;
+    p.u0[1] = c.y;
+    return p;
 }
+
+Params With(double e, double h, double Uoo, double x, double y)
+{
+    Params p;
+    p.e = e;
+    p.h = h;
+    p.Uoo = Uoo;
+    p.u0[0] = x;
+    p.u0[1] = y;
+    return p;
+}
+
+// The runs the picture is checked on: the default run; a long zig-zag into
+// (1, 1); the worked example at the saddle; a run that leaves the area; huge
+// coordinates; a cycle; a stopped run.
+struct FigureRun {
+    const char* name;
+    const char* args;  // the same run on the command line
+    Params params;
+    int status;  // of descent-plot
+};
+
+const FigureRun kFigureRuns[] = {
+    {"default run", "", Params{}, 0},
+    {"(0.3, 2) with e = 1e-9", "--u0 0.3,2 --e 1e-9", With(1e-9, 0.001, 1000, 0.3, 2), 0},
+    {"worked example at the saddle", "--u0 0,0", With(1e-6, 0.001, 1000, 0, 0), 0},
+    {"(0.5, 0.5) leaves the area 1.2", "--u0 0.5,0.5 --uoo 1.2", With(1e-6, 0.001, 1.2, 0.5, 0.5), 0},
+    {"(1e7, 1e7) in the area 10", "--u0 1e7,1e7 --uoo 10", With(1e-6, 0.001, 10, 1e7, 1e7), 0},
+    {"a cycle of two points", "--u0 0.5,0.5 --e 1e-300 --h 0.01", With(1e-300, 0.01, 1000, 0.5, 0.5), 0},
+    {"a scan that cannot advance", "--u0 0,0 --h 1e-300", With(1e-6, 1e-300, 1000, 0, 0), 2},
+};
 
 class Plot : public BlockTest {};
 
@@ -51,12 +84,15 @@ TEST_F(Plot, RecordedDescentEndsWhereGradientEnds)
         Gradient(u0, um);
         double end[2] = {um[0], um[1]};
         int iterations = N;
-        Trace trace = Recorded(c);
+        Trace trace = RecordDescent(ParamsOf(c));
         ASSERT_EQ(trace.rows.size(), static_cast<size_t>(iterations) + 1) << c.name;
         EXPECT_EQ(trace.rows.back().iteration, iterations) << c.name;
         EXPECT_EQ(trace.rows.back().x, end[0]) << c.name;
         EXPECT_EQ(trace.rows.back().y, end[1]) << c.name;
-        EXPECT_EQ(trace.N, iterations) << c.name;
+        EXPECT_EQ(trace.end[0], end[0]) << c.name;
+        EXPECT_EQ(trace.end[1], end[1]) << c.name;
+        EXPECT_EQ(trace.run.N, iterations) << c.name;
+        EXPECT_EQ(trace.run.end, ProgramRun().end) << c.name;
         EXPECT_EQ(trace.rows.front().x, c.x) << c.name;
         EXPECT_EQ(trace.rows.front().y, c.y) << c.name;
         for (size_t k = 1; k < trace.rows.size(); ++k) {
@@ -68,12 +104,25 @@ TEST_F(Plot, RecordedDescentEndsWhereGradientEnds)
     }
 }
 
-// The SVG as an XML parser sees it: the path's vertices, and whether it parsed.
+// The SVG as an XML parser sees it: every text element with its class and
+// characters, the vertices of the main path, the circles, and whether it parsed.
 struct SvgSeen {
+    bool parsed = false;
+    std::string error;
+    std::vector<std::pair<std::string, std::string>> texts;  // class, characters
+    bool in_text = false;
     int polylines = 0;
     size_t vertices = 0;
     int circles = 0;
 };
+
+std::string Attribute(const XML_Char** attributes, const char* name)
+{
+    for (int i = 0; attributes[i] != nullptr; i += 2)
+        if (std::string(attributes[i]) == name)
+            return attributes[i + 1];
+    return "";
+}
 
 void OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
 {
@@ -81,40 +130,67 @@ void OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
     std::string element = name;
     if (element == "circle")
         ++seen->circles;
-    if (element != "polyline")
-        return;
-    std::string kind, points;
-    for (int i = 0; attributes[i] != nullptr; i += 2) {
-        if (std::string(attributes[i]) == "class")
-            kind = attributes[i + 1];
-        if (std::string(attributes[i]) == "points")
-            points = attributes[i + 1];
+    if (element == "text") {
+        seen->texts.push_back({Attribute(attributes, "class"), ""});
+        seen->in_text = true;
     }
-    if (kind != "path")  // the close-up draws the path once more
-        return;
+    if (element != "polyline" || Attribute(attributes, "class") != "path")
+        return;  // the close-up and the legend draw paths of their own
     ++seen->polylines;
-    std::istringstream vertices(points);
+    std::istringstream vertices(Attribute(attributes, "points"));
     std::string vertex;
     while (vertices >> vertex)
         ++seen->vertices;
 }
 
+void OnEnd(void* data, const XML_Char* name)
+{
+    if (std::string(name) == "text")
+        static_cast<SvgSeen*>(data)->in_text = false;
+}
+
+void OnCharacters(void* data, const XML_Char* s, int length)
+{
+    auto* seen = static_cast<SvgSeen*>(data);
+    if (seen->in_text)
+        seen->texts.back().second.append(s, length);
+}
+
+SvgSeen Parse(const std::string& svg)
+{
+    SvgSeen seen;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &seen);
+    XML_SetElementHandler(parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(parser, OnCharacters);
+    seen.parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    if (!seen.parsed)
+        seen.error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                     std::to_string(XML_GetCurrentLineNumber(parser));
+    XML_ParserFree(parser);
+    return seen;
+}
+
+// The texts of one kind, put together with sep between them.
+std::string Joined(const Layout& layout, const std::string& kind, const char* sep)
+{
+    std::string out;
+    for (const auto& t : layout.texts)
+        if (t.kind == kind)
+            out += (out.empty() ? "" : sep) + t.text;
+    return out;
+}
+
 TEST_F(Plot, SvgIsWellFormedAndHoldsEveryPoint)
 {
     for (const auto& c : kRuns) {
-        Trace trace = Recorded(c);
+        Trace trace = RecordDescent(ParamsOf(c));
         std::string svg = TraceSvg(trace);
-        SvgSeen seen;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &seen);
-        XML_SetStartElementHandler(parser, OnStart);
-        bool parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
-        EXPECT_TRUE(parsed) << c.name << ": " << XML_ErrorString(XML_GetErrorCode(parser)) << " at line "
-                            << XML_GetCurrentLineNumber(parser);
-        XML_ParserFree(parser);
+        SvgSeen seen = Parse(svg);
+        EXPECT_TRUE(seen.parsed) << c.name << ": " << seen.error;
         EXPECT_EQ(seen.polylines, 1) << c.name;
         EXPECT_EQ(seen.vertices, trace.rows.size()) << c.name;
-        EXPECT_GE(seen.circles, 5) << c.name;  // the area and four labelled points
+        EXPECT_GE(seen.circles, 5) << c.name;  // four marked points and the legend's
         EXPECT_NE(svg.find(ResultLine(trace)), std::string::npos) << c.name;
         EXPECT_LT(svg.size(), 400000u) << c.name;
     }
@@ -124,8 +200,8 @@ TEST_F(Plot, PictureOfAVeryLongPathStaysSmall)
 {
     // A made-up path of 200,000 iterates spiralling into (-1, 1).
     Trace trace;
-    trace.N = 200000;
-    for (int k = 0; k <= trace.N; ++k) {
+    trace.run.N = 200000;
+    for (int k = 0; k <= trace.run.N; ++k) {
         double r = 3.0 / (1 + k * 0.01), t = k * 0.7;
         double x = -1 + r * std::cos(t), y = 1 + r * std::sin(t);
         trace.rows.push_back(TraceRow{k, x, y, 0, 0, 0, 0, 0, 0, 1});
@@ -136,34 +212,332 @@ TEST_F(Plot, PictureOfAVeryLongPathStaysSmall)
     EXPECT_LT(svg.size(), 1500000u);
 }
 
-TEST_F(Plot, FarPointsKeepTheirWholeTextAndTheXmlStaysWellFormed)
+// Two made-up traces at the far ends of the scale: a first step to 1e70,
+// whose result line is longer than any line of the picture, and a zig-zag of
+// steps of 1e-4 round (1e7, 1e7), whose close-up needs ticks of many digits.
+Trace FarPoints()
 {
-    // %lf of 1e70 has 71 digits: the result line is longer than 256
-    // characters, and the labels longer than any small buffer.
     Trace trace;
-    trace.N = 1;
+    trace.run.N = 1;
+    trace.run.end = Ending::left_area;
     trace.rows.push_back(TraceRow{0, 7, 1, 4608, 0, 0, 0, 0, 0, 0});
     trace.rows.push_back(TraceRow{1, 1e70, -1e70, 0, 0, 0, 0, 0, 0, 2});
     trace.end[0] = 1e70;
     trace.end[1] = -1e70;
+    return trace;
+}
+
+Trace ZigZagFarOut()
+{
+    Trace trace;
+    trace.run.N = 40;
+    trace.rows.push_back(TraceRow{0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0});
+    for (int k = 1; k <= trace.run.N; ++k)
+        trace.rows.push_back(TraceRow{k, 1e7 + (k % 2) * 1e-4, 1e7 - k * 1e-5, 0, 0, 0, 0, 0, 0, 1});
+    trace.end[0] = trace.rows.back().x;
+    trace.end[1] = trace.rows.back().y;
+    return trace;
+}
+
+TEST_F(Plot, FarPointsKeepTheirWholeResultLineAndTheXmlStaysWellFormed)
+{
+    // %lf of 1e70 has 71 digits: the result line is longer than 256
+    // characters and than the picture is wide, so it is cut into lines.
+    Trace trace = FarPoints();
     std::string line = ResultLine(trace);
     EXPECT_GT(line.size(), 256u);
     EXPECT_EQ(line.substr(line.size() - 17), ".    1 iteration.");
-    std::string svg = TraceSvg(trace);
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    EXPECT_EQ(XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1), XML_STATUS_OK);
-    XML_ParserFree(parser);
-    EXPECT_NE(svg.find(line), std::string::npos);
+    Layout layout;
+    SvgSeen seen = Parse(TraceSvg(trace, &layout));
+    EXPECT_TRUE(seen.parsed) << seen.error;
+    EXPECT_GT(std::count_if(layout.texts.begin(), layout.texts.end(), [](const auto& t) { return t.kind == "result"; }),
+              1);
+    EXPECT_EQ(Joined(layout, "result", ""), line);
 }
 
-TEST_F(Plot, CsvHasOneRowPerPointAndRereadsToTheSameDoubles)
+bool Meet(const Box& a, const Box& b)
 {
-    Trace trace = Recorded(kRuns[0]);
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool Inside(const Box& inner, const Box& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+std::string Show(const PlacedText& t)
+{
+    std::ostringstream s;
+    s << t.kind << " '" << t.text << "' at " << t.box.x << "," << t.box.y << " " << t.box.width << "x" << t.box.height;
+    return s.str();
+}
+
+TEST_F(Plot, LayoutKeepsEveryTextApartAndInsideThePicture)
+{
+    struct Case {
+        std::string name;
+        Trace trace;
+    };
+    std::vector<Case> cases;
+    for (const auto& run : kFigureRuns)
+        cases.push_back({run.name, RecordDescent(run.params)});
+    cases.push_back({"a first step to 1e70", FarPoints()});
+    cases.push_back({"a zig-zag round (1e7, 1e7)", ZigZagFarOut()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout;
+        SvgSeen seen = Parse(TraceSvg(c.trace, &layout));
+        ASSERT_TRUE(seen.parsed) << seen.error;
+        // The layout accounts for every text the file holds.
+        ASSERT_EQ(seen.texts.size(), layout.texts.size());
+        for (size_t i = 0; i < seen.texts.size(); ++i) {
+            EXPECT_EQ(seen.texts[i].first, layout.texts[i].kind);
+            EXPECT_EQ(seen.texts[i].second, layout.texts[i].text);
+        }
+        const Box canvas{0, 0, layout.width, layout.height};
+        for (size_t i = 0; i < layout.panels.size(); ++i) {
+            EXPECT_TRUE(Inside(layout.panels[i].box, canvas)) << layout.panels[i].name;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(Meet(layout.panels[i].box, layout.panels[j].box))
+                    << layout.panels[i].name << " and " << layout.panels[j].name;
+        }
+        for (size_t i = 0; i < layout.texts.size(); ++i) {
+            const PlacedText& t = layout.texts[i];
+            EXPECT_TRUE(Inside(t.box, canvas)) << Show(t);
+            for (size_t p = 0; p < layout.panels.size(); ++p) {
+                if (static_cast<int>(p) == t.panel) {
+                    EXPECT_TRUE(Inside(t.box, layout.panels[p].box)) << Show(t) << " leaves " << layout.panels[p].name;
+                } else {
+                    EXPECT_FALSE(Meet(t.box, layout.panels[p].box)) << Show(t) << " enters " << layout.panels[p].name;
+                }
+            }
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(Meet(t.box, layout.texts[j].box)) << Show(t) << " meets " << Show(layout.texts[j]);
+        }
+        // Neighbouring tick labels read as different numbers, in order.
+        for (size_t i = 1; i < layout.texts.size(); ++i) {
+            const PlacedText &a = layout.texts[i - 1], &b = layout.texts[i];
+            if (a.kind == b.kind && (a.kind == "x-tick" || a.kind == "y-tick")) {
+                EXPECT_LT(std::strtod(a.text.c_str(), nullptr), std::strtod(b.text.c_str(), nullptr))
+                    << Show(a) << " then " << Show(b);
+            }
+        }
+        // The start and the end are labelled in the main panel.
+        int labels = 0;
+        for (const auto& t : layout.texts)
+            if (t.kind == "label" && t.panel == 0 &&
+                (t.text.rfind("start (", 0) == 0 || t.text.rfind("end (", 0) == 0 ||
+                 t.text.rfind("last point (", 0) == 0))
+                ++labels;
+        EXPECT_EQ(labels, 2);
+    }
+}
+
+TEST_F(Plot, FigureSaysHowTheRunEnded)
+{
+    struct Case {
+        const char* name;
+        Params params;
+        const char* ending;     // the ending line, its pieces joined by blanks
+        const char* end_label;  // the label of the point reached in the main panel
+        bool has_result;        // a stopped run prints no result line
+        bool has_close_up;
+    };
+    const Case cases[] = {
+        {"default run", Params{}, "Converged: the last move was shorter than the threshold e = 1e-06.",
+         "end (-1, 1) after 47 iterations", true, true},
+        {"saddle", With(1e-6, 0.001, 1000, 0, 0), "Converged: the last move was shorter than the threshold e = 1e-06.",
+         "end (0, 0) after 1 iteration", true, false},
+        {"leaves the area", With(1e-6, 0.001, 1.2, 0.5, 0.5),
+         "Left the definitions area: the last point lies outside the disc of radius Uoo = 1.2 round (0, 0).",
+         "end (0.974684, 0.997533) after 2 iterations", true, false},
+        {"cycle", With(1e-300, 0.01, 1000, 0.5, 0.5),
+         "Repeats a cycle of 2 points: no move will be shorter than the threshold e = 1e-300, so the descent ends "
+         "where the repeat was found.",
+         "end (1, 1) after 33 iterations", true, false},
+        {"stopped", With(1e-6, 1e-300, 1000, 0, 0),
+         "Stopped by a limit: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
+         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "smaller Uoo",
+         "last point (0, 0) after 1 iteration", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trace trace = RecordDescent(c.params);
+        Layout layout;
+        TraceSvg(trace, &layout);
+        EXPECT_EQ(Joined(layout, "ending", " "), c.ending);
+        EXPECT_EQ(Joined(layout, "result", ""), c.has_result ? ResultLine(trace) : "");
+        bool labelled = false;
+        for (const auto& t : layout.texts)
+            labelled = labelled || (t.kind == "label" && t.panel == 0 && t.text == c.end_label);
+        EXPECT_TRUE(labelled) << c.end_label;
+        EXPECT_EQ(layout.panels[1].name == "close-up", c.has_close_up);
+    }
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string TempPath(const std::string& name) { return testing::TempDir() + name + "_" + std::to_string(getpid()); }
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs command with standard output into stdout_to (a file of its own when
+// empty) and standard error into a file of its own.
+Outcome Shell(const std::string& command, std::string stdout_to = "")
+{
+    const std::string out = TempPath("shell_out"), err = TempPath("shell_err");
+    if (stdout_to.empty())
+        stdout_to = out;
+    std::remove(out.c_str());
+    int raw = std::system((command + " >'" + stdout_to + "' 2>'" + err + "'").c_str());
+    return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
+Outcome RunPlot(const std::string& args, const std::string& stdout_to = "")
+{
+    return Shell(std::string("'") + DESCENT_PLOT_BINARY + "' " + args, stdout_to);
+}
+
+// The size a PNG file gives in its header.
+bool PngSize(const std::string& png, unsigned& width, unsigned& height)
+{
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto word = [&](size_t at) {
+        unsigned v = 0;
+        for (size_t k = 0; k < 4; ++k)
+            v = v << 8 | static_cast<unsigned char>(png[at + k]);
+        return v;
+    };
+    width = word(16);
+    height = word(20);
+    return true;
+}
+
+TEST_F(Plot, RendererDrawsEveryListedRunWithoutAComplaint)
+{
+    for (const auto& run : kFigureRuns) {
+        SCOPED_TRACE(run.name);
+        Layout layout;
+        std::string expected = TraceSvg(RecordDescent(run.params), &layout);
+        const std::string svg = TempPath("render") + ".svg", png = TempPath("render") + ".png";
+        Outcome written = RunPlot(std::string(run.args) + " --svg '" + svg + "'");
+        EXPECT_EQ(written.status, run.status) << written.err;
+        ASSERT_EQ(Slurp(svg), expected);  // the picture whose layout was checked
+        std::remove(png.c_str());
+        Outcome rendered = Shell(std::string("'") + DESCENT_RSVG + "' '" + svg + "' -o '" + png + "'");
+        EXPECT_EQ(rendered.status, 0);
+        EXPECT_EQ(rendered.out + rendered.err, "");
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(PngSize(Slurp(png), width, height));
+        EXPECT_EQ(width, layout.width);
+        EXPECT_EQ(height, layout.height);
+    }
+}
+
+// The text elements of an SVG file, in order, as the file writes them.
+std::vector<std::string> TextElements(const std::string& svg)
+{
+    std::vector<std::string> out;
+    for (size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
+        size_t end = svg.find("</text>", at);
+        out.push_back(svg.substr(at, end + 7 - at));
+    }
+    return out;
+}
+
+// The element without its position, for telling texts apart.
+std::string WithoutPosition(std::string element)
+{
+    for (const char* name : {" x=\"", " y=\""}) {
+        size_t at = element.find(name);
+        element.erase(at, element.find('"', at + 4) + 1 - at);
+    }
+    return element;
+}
+
+TEST_F(Plot, RendererInksEveryTextInsideItsBox)
+{
+    // rsvg-convert --export-id draws one element on a picture as large as
+    // what the element covers. A text drawn together with an empty rectangle
+    // of its box gives a picture of the rectangle's size only when its ink
+    // stays inside the box.
+    std::vector<std::string> seen;
+    const std::string doc = TempPath("ink") + ".svg", png = TempPath("ink") + ".png";
+    auto size = [&](const char* id, unsigned& width, unsigned& height) {
+        std::remove(png.c_str());
+        Outcome o = Shell(std::string("'") + DESCENT_RSVG + "' --export-id=" + id + " '" + doc + "' -o '" + png + "'");
+        EXPECT_EQ(o.status, 0) << o.err;
+        return PngSize(Slurp(png), width, height);
+    };
+    for (const auto& run : kFigureRuns) {
+        Layout layout;
+        std::string svg = TraceSvg(RecordDescent(run.params), &layout);
+        std::vector<std::string> elements = TextElements(svg);
+        ASSERT_EQ(elements.size(), layout.texts.size()) << run.name;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            std::string key = WithoutPosition(elements[i]);
+            if (std::find(seen.begin(), seen.end(), key) != seen.end())
+                continue;
+            seen.push_back(key);
+            const Box& b = layout.texts[i].box;
+            std::string rect =
+                Formatted("<rect x=\"%.17g\" y=\"%.17g\" width=\"%.17g\" height=\"%.17g\" fill=\"none\"/>", b.x, b.y,
+                          b.width, b.height);
+            std::ofstream(doc) << Formatted(
+                                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+                                      "font-family=\"sans-serif\">",
+                                      layout.width, layout.height)
+                               << "<g id=\"box\">" << rect << "</g><g id=\"ink\">" << rect << elements[i]
+                               << "</g></svg>\n";
+            unsigned box_width, box_height, ink_width, ink_height;
+            ASSERT_TRUE(size("box", box_width, box_height));
+            ASSERT_TRUE(size("ink", ink_width, ink_height));
+            EXPECT_EQ(ink_width, box_width) << run.name << ": " << elements[i];
+            EXPECT_EQ(ink_height, box_height) << run.name << ": " << elements[i];
+        }
+    }
+}
+
+// The number of significant digits of a decimal number's text.
+int SignificantDigits(const std::string& text)
+{
+    std::string mantissa = text.substr(0, text.find_first_of("eE"));
+    std::string digits;
+    for (char c : mantissa)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 1;
+    if (mantissa.find('.') == std::string::npos) {
+        size_t last = digits.find_last_not_of('0');  // trailing zeros of an integer are not needed
+        return static_cast<int>(last - first + 1);
+    }
+    return static_cast<int>(digits.size() - first);
+}
+
+TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
+{
+    Trace trace = RecordDescent(Params{});
     std::istringstream csv(TraceCsv(trace));
     std::string line;
     std::getline(csv, line);
     EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations");
-    size_t k = 0;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "0,7,1,4608,,,,,,");
+    size_t k = 1;
     while (std::getline(csv, line)) {
         ASSERT_LT(k, trace.rows.size());
         std::vector<std::string> f;
@@ -171,19 +545,19 @@ TEST_F(Plot, CsvHasOneRowPerPointAndRereadsToTheSameDoubles)
         std::string field;
         while (std::getline(fields, field, ','))
             f.push_back(field);
+        ASSERT_EQ(f.size(), 10u) << line;
         const TraceRow& r = trace.rows[k];
         EXPECT_EQ(std::stoi(f[0]), r.iteration);
-        EXPECT_EQ(std::strtod(f[1].c_str(), nullptr), r.x);
-        EXPECT_EQ(std::strtod(f[2].c_str(), nullptr), r.y);
-        EXPECT_EQ(std::strtod(f[3].c_str(), nullptr), r.jn);
-        if (k > 0) {
-            ASSERT_EQ(f.size(), 10u);
-            EXPECT_EQ(std::strtod(f[4].c_str(), nullptr), r.g0);
-            EXPECT_EQ(std::strtod(f[5].c_str(), nullptr), r.g1);
-            EXPECT_EQ(std::strtod(f[6].c_str(), nullptr), r.alp);
-            EXPECT_EQ(std::strtod(f[7].c_str(), nullptr), r.a);
-            EXPECT_EQ(std::strtod(f[8].c_str(), nullptr), r.b);
-            EXPECT_EQ(std::stoull(f[9]), r.evaluations);
+        EXPECT_EQ(std::stoull(f[9]), r.evaluations);
+        const double values[] = {r.x, r.y, r.jn, r.g0, r.g1, r.alp, r.a, r.b};
+        for (int i = 0; i < 8; ++i) {
+            const std::string& text = f[i + 1];
+            EXPECT_EQ(std::strtod(text.c_str(), nullptr), values[i]) << text;
+            // One digit fewer no longer reads back as the same double.
+            int digits = SignificantDigits(text);
+            if (digits > 1) {
+                EXPECT_NE(std::strtod(Formatted("%.*g", digits - 1, values[i]).c_str(), nullptr), values[i]) << text;
+            }
         }
         ++k;
     }
@@ -203,14 +577,20 @@ TEST_F(Plot, OptionsAreReadInBothForms)
     EXPECT_EQ(o.params.u0[1], -2);
     EXPECT_EQ(o.svg, "p.svg");
     EXPECT_EQ(o.csv, "");
+    EXPECT_EQ(o.ask, Ask::run);
 }
 
-std::string Slurp(const std::string& path)
+TEST_F(Plot, PointsMayHaveBlanksAfterTheComma)
 {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    for (const char* point : {"7,1", "7, 1", "7,   1", "7,\t1"}) {
+        const char* argv[] = {"descent-plot", "--u0", point};
+        PlotOptions o;
+        o.params.u0[0] = o.params.u0[1] = 0;
+        std::string error;
+        ASSERT_TRUE(ParseOptions(3, argv, o, error)) << point << ": " << error;
+        EXPECT_EQ(o.params.u0[0], 7) << point;
+        EXPECT_EQ(o.params.u0[1], 1) << point;
+    }
 }
 
 TEST(PlotCommand, BadCommandLinesAreRefused)
@@ -228,31 +608,117 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         {"--uoo 0x10", "descent-plot: --uoo: '0x10' is not a number\n"},
         {"--u0 3", "descent-plot: --u0: '3' is not a point X,Y of two numbers\n"},
         {"--u0 3,", "descent-plot: --u0: '3,' is not a point X,Y of two numbers\n"},
+        {"--u0 '3, '", "descent-plot: --u0: '3, ' is not a point X,Y of two numbers\n"},
+        {"--u0 '3 ,1'", "descent-plot: --u0: '3 ,1' is not a point X,Y of two numbers\n"},
         {"--e 0", "descent-plot: --e 0 refused: it must be a finite number greater than 0\n"},
         {"--h -1", "descent-plot: --h -1 refused: it must be a finite number greater than 0\n"},
         {"--uoo inf", "descent-plot: --uoo inf refused: it must be a finite number\n"},
         {"--u0 1e400,1", "descent-plot: --u0 inf refused: it must be a finite number\n"},
         {"--svg=", "descent-plot: --svg needs a file name\n"},
+        {"--svg - --csv -", "descent-plot: --svg and --csv both name '-'\n"},
+        {"--svg p --csv p", "descent-plot: --svg and --csv both name 'p'\n"},
     };
-    const std::string err = testing::TempDir() + "plot_err_" + std::to_string(getpid());
     for (const auto& c : cases) {
-        std::string command = std::string("'") + DESCENT_PLOT_BINARY + "' " + c.args + " >/dev/null 2>'" + err + "'";
-        int raw = std::system(command.c_str());
-        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << c.args;
-        EXPECT_EQ(Slurp(err), c.message) << c.args;
+        Outcome o = RunPlot(c.args);
+        EXPECT_EQ(o.status, 1) << c.args;
+        EXPECT_EQ(o.err, c.message) << c.args;
+        EXPECT_EQ(o.out, "") << c.args;
     }
 }
 
 TEST(PlotCommand, WritesTheFilesItIsAskedFor)
 {
-    const std::string dir = testing::TempDir() + "plot_" + std::to_string(getpid());
-    std::string command = std::string("'") + DESCENT_PLOT_BINARY + "' --svg '" + dir + ".svg' --csv '" + dir +
-                          ".csv' >'" + dir + ".out'";
-    int raw = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
-    EXPECT_EQ(Slurp(dir + ".out"), "");
-    EXPECT_EQ(Slurp(dir + ".svg").rfind("<?xml", 0), 0u);
-    EXPECT_EQ(Slurp(dir + ".csv").rfind("iteration,", 0), 0u);
+    const std::string base = TempPath("plot");
+    Outcome o = RunPlot("--svg '" + base + ".svg' --csv '" + base + ".csv'");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Slurp(base + ".svg"), TraceSvg(RecordDescent(Params{})));
+    EXPECT_EQ(Slurp(base + ".csv"), TraceCsv(RecordDescent(Params{})));
+}
+
+TEST(PlotCommand, DashIsStandardOutput)
+{
+    const Trace trace = RecordDescent(Params{});
+    struct Case {
+        const char* args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", TraceCsv(trace)},
+        {"--csv -", TraceCsv(trace)},
+        {"--svg -", TraceSvg(trace)},
+        {"--help", PlotUsage()},
+        {"--version", std::string("descent-plot ") + kVersion + "\n"},
+        {"--version --help", std::string("descent-plot ") + kVersion + "\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = RunPlot(c.args);
+        EXPECT_EQ(o.status, 0) << c.args;
+        EXPECT_EQ(o.out, c.out) << c.args;
+        EXPECT_EQ(o.err, "") << c.args;
+    }
+}
+
+TEST(PlotCommand, AWriteThatFailsExitsOneWithItsReason)
+{
+    struct Case {
+        const char* args;
+        const char* stdout_to;
+        const char* message;
+    };
+    const char* const full = "descent-plot: cannot write standard output: No space left on device\n";
+    const Case cases[] = {
+        {"", "/dev/full", full},
+        {"--csv -", "/dev/full", full},
+        {"--svg -", "/dev/full", full},
+        {"--help", "/dev/full", full},
+        {"--version", "/dev/full", full},
+        {"--svg /nonexistent/p.svg", "", "descent-plot: cannot write /nonexistent/p.svg: No such file or directory\n"},
+        // A stopped run whose file cannot be written: the write counts first.
+        {"--u0 0,0 --h 1e-300 --csv -", "/dev/full",
+         "descent-plot: cannot write standard output: No space left on device\n"
+         "descent-plot: stopped: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
+         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "smaller Uoo\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = RunPlot(c.args, c.stdout_to);
+        EXPECT_EQ(o.status, 1) << c.args;
+        EXPECT_EQ(o.err, c.message) << c.args;
+    }
+}
+
+TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
+{
+    struct Case {
+        const char* args;
+        int status;
+        const char* message;
+        size_t rows;  // of the trace, without its header
+    };
+    const Case cases[] = {
+        {"--u0 0,0 --h 1e-300", 2,
+         "descent-plot: stopped: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
+         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "smaller Uoo\n",
+         1},
+        {"--u0 0.5,0.5 --e 1e-300 --h 0.01", 0,
+         "descent-plot: the descent repeats a cycle of 2 points, so no move will be shorter than the threshold "
+         "e=1e-300; it ends at the point where the repeat was found\n",
+         34},
+    };
+    const std::string base = TempPath("ended");
+    for (const auto& c : cases) {
+        std::remove((base + ".svg").c_str());
+        Outcome o = RunPlot(std::string(c.args) + " --svg '" + base + ".svg' --csv '" + base + ".csv'");
+        EXPECT_EQ(o.status, c.status) << c.args;
+        EXPECT_EQ(o.err, c.message) << c.args;
+        EXPECT_EQ(o.out, "") << c.args;
+        std::string csv = Slurp(base + ".csv");
+        EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n')), c.rows + 1) << c.args;
+        EXPECT_TRUE(Parse(Slurp(base + ".svg")).parsed) << c.args;
+    }
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
-// descent-plot: records the program's own descent and draws it.
+// descent-plot: records the program's own descent and writes it as a trace.
 #include "plot.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
+#include "fault_report.h"
 #include "main_module.h"
 #include "min_lib2.h"
 #include "ray.h"
-#include "run.h"
+#include "version.h"
 
 namespace {
 
@@ -25,24 +26,45 @@ bool ParseNumber(const std::string& text, double& value)
     return end == text.c_str() + text.size();
 }
 
+// A point X,Y; blanks may follow the comma, as in "7, 1".
+bool ParsePoint(const std::string& text, double* u)
+{
+    auto comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    auto second = text.find_first_not_of(" \t", comma + 1);
+    return ParseNumber(text.substr(0, comma), u[0]) &&
+           ParseNumber(second == std::string::npos ? "" : text.substr(second), u[1]);
+}
+
 }  // namespace
 
 const char* PlotUsage()
 {
     return "usage: descent-plot [--e E] [--h H] [--uoo U] [--u0 X,Y] [--svg FILE] [--csv FILE]\n"
+           "       descent-plot --help | -h | --version\n"
            "Runs the steepest descent of descent with these parameters (defaults: e=0.000001,\n"
            "h=0.001, Uoo=1000, u0=7,1) and records every iteration.\n"
            "  --svg FILE  draw the path over the contours of Jn into FILE\n"
            "  --csv FILE  write the trace into FILE\n"
-           "Without --svg or --csv the trace goes to standard output as CSV.\n";
+           "A FILE of - is standard output. Without --svg or --csv the trace goes to\n"
+           "standard output as CSV.\n"
+           "Exit status: 0 the files were written (also when the descent repeats a cycle,\n"
+           "which one line on standard error reports); 1 a bad command line or a file\n"
+           "that cannot be written; 2 a limit stopped the run: the files are written\n"
+           "up to the stop and the message goes to standard error; 3 an arithmetic fault.\n";
 }
+
+std::string VersionLine() { return std::string("descent-plot ") + kVersion + "\n"; }
 
 bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            // The first of them says what to print.
+            if (options.ask == Ask::run)
+                options.ask = arg == "--version" ? Ask::version : Ask::help;
             continue;
         }
         if (arg.rfind("--", 0) != 0) {
@@ -81,9 +103,7 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
         Params& p = options.params;
         bool ok;
         if (name == "--u0") {
-            auto comma = value.find(',');
-            ok = comma != std::string::npos && ParseNumber(value.substr(0, comma), p.u0[0]) &&
-                 ParseNumber(value.substr(comma + 1), p.u0[1]);
+            ok = ParsePoint(value, p.u0);
         } else {
             double& target = name == "--e" ? p.e : name == "--h" ? p.h : p.Uoo;
             ok = ParseNumber(value, target);
@@ -93,6 +113,11 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
                     (name == "--u0" ? "a point X,Y of two numbers" : "a number");
             return false;
         }
+    }
+    if (!options.svg.empty() && options.svg == options.csv) {
+        // Both would write into one file, or mix on standard output.
+        error = "descent-plot: --svg and --csv both name '" + options.svg + "'";
+        return false;
     }
     std::vector<Refusal> refused = Refusals(options.params);
     if (refused.empty())
@@ -107,45 +132,89 @@ namespace {
 void Keep(void* ctx, const Iteration& it)
 {
     auto* trace = static_cast<Trace*>(ctx);
-    trace->rows.push_back(TraceRow{it.N, it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b,
-                                   it.evaluations});
+    trace->rows.push_back(
+        TraceRow{it.N, it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b, it.evaluations});
+}
+
+// The shortest text that reads back as the same double.
+void AppendNumber(std::string& out, double value)
+{
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
 }
 
 }  // namespace
 
-bool RecordDescent(const PlotOptions& options, Trace& trace)
+Trace RecordDescent(const Params& params)
 {
-    trace = Trace{};
-    trace.options = options;
-    RunContext run;
-    run.p = options.params;
+    Trace trace;
+    RunContext& run = trace.run;
+    run.p = params;
     run.recorder = DescentRecorder{Keep, &trace};
     const double* start = run.p.u0;
     trace.rows.push_back(TraceRow{0, start[0], start[1], Jn(start), NAN, NAN, NAN, NAN, NAN, 0});
     Descend<MethodLine>(run, start, trace.end);
-    trace.N = run.N;
-    if (run.end == Ending::stopped) {
-        ReportStop(run, "descent-plot");
-        return false;
-    }
-    return true;
+    // The trace may be copied or moved; the recorder would point at the old one.
+    run.recorder = DescentRecorder{};
+    return trace;
 }
 
 std::string ResultLine(const Trace& trace)
 {
     double end[2] = {trace.end[0], trace.end[1]};
-    return Formatted("J(%lf,%lf)=%lf.    %d iteration.", end[0], end[1], Jn(end), trace.N);
+    return Formatted("J(%lf,%lf)=%lf.    %d iteration.", end[0], end[1], Jn(end), trace.run.N);
+}
+
+std::string Iterations(int n) { return Formatted("%d iteration%s", n, n == 1 ? "" : "s"); }
+
+std::string EndingText(const Trace& trace)
+{
+    const RunContext& r = trace.run;
+    switch (r.end) {
+    case Ending::converged: return Formatted("Converged: the last move was shorter than the threshold e = %g.", r.p.e);
+    case Ending::left_area:
+        return Formatted(
+            "Left the definitions area: the last point lies outside the disc of radius Uoo = %g "
+            "round (0, 0).",
+            r.p.Uoo);
+    case Ending::cycle:
+        return Formatted(
+            "Repeats a cycle of %llu points: no move will be shorter than the threshold e = %g, so "
+            "the descent ends where the repeat was found.",
+            static_cast<unsigned long long>(r.cycle), r.p.e);
+    case Ending::stopped: {
+        // The message begins "stopped: ..." or "stopped after ...".
+        std::string message = StopText(r);
+        const std::string word = "stopped";
+        if (message.rfind(word, 0) == 0)
+            return "Stopped by a limit" + message.substr(word.size());
+        return "Stopped by a limit: " + message;
+    }
+    case Ending::fault: return std::string("Ended on an arithmetic fault: ") + FaultKindOfFlags(r.faults) + ".";
+    }
+    return "";
 }
 
 std::string TraceCsv(const Trace& trace)
 {
     std::string out = "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations\n";
     for (const auto& r : trace.rows) {
-        if (r.iteration == 0)
-            out += Formatted("0,%.17g,%.17g,%.17g,,,,,,\n", r.x, r.y, r.jn);
-        else
-            out += Formatted("%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%llu\n", r.iteration, r.x, r.y,
-                             r.jn, r.g0, r.g1, r.alp, r.a, r.b, static_cast<unsigned long long>(r.evaluations));
+        out += std::to_string(r.iteration);
+        for (double value : {r.x, r.y, r.jn}) {
+            out += ',';
+            AppendNumber(out, value);
+        }
+        if (r.iteration == 0) {
+            // The start has no step.
+            out += ",,,,,,\n";
+            continue;
+        }
+        for (double value : {r.g0, r.g1, r.alp, r.a, r.b}) {
+            out += ',';
+            AppendNumber(out, value);
+        }
+        out += ',' + std::to_string(r.evaluations) + '\n';
     }
     return out;
 }
