@@ -73,6 +73,15 @@ EOF
 int main() { XML_ParserFree(XML_ParserCreate(nullptr)); }
 EOF
         ;;
+    libpng-dev)
+        cxx=$(compiler) || return 1
+        builds "$cxx" -lpng <<'EOF'
+#include <png.h>
+int main() { return png_access_version_number() == 0; }
+EOF
+        ;;
+    # GNU parallel, not the parallel of moreutils.
+    parallel) command -v parallel >/dev/null && [[ "$(parallel --version 2>/dev/null)" == *"GNU parallel"* ]] ;;
     libbenchmark-dev)
         cxx=$(compiler) || return 1
         builds "$cxx" -lbenchmark -pthread <<'EOF'
@@ -103,6 +112,8 @@ describe() {
     man-db) echo "man" ;;
     libgtest-dev) echo "GoogleTest headers and libraries, for the tests" ;;
     libexpat1-dev) echo "expat headers and library, for the tests" ;;
+    libpng-dev) echo "libpng headers and library, for descent-map" ;;
+    parallel) echo "GNU parallel, for the tests" ;;
     libbenchmark-dev) echo "Google Benchmark headers and library" ;;
     libclang-rt-*-dev) echo "Clang's sanitizer and libFuzzer run-time libraries" ;;
     *) echo "the package $1" ;;
