@@ -419,11 +419,12 @@ std::string OnTerminal(const std::vector<const char*>& args, const std::string& 
 
 TEST_F(MapCommand, ProgressShowsOnATerminalUnlessQuiet)
 {
-    // A map of about half a second on one thread, so that the line is rewritten.
-    std::string seen = OnTerminal({"--size", "48,48", "--e", "1e-16", "--threads", "1", "--csv", "map.csv"}, dir_);
-    EXPECT_NE(seen.find(" of 48 rows, "), std::string::npos) << seen;
+    // A map of about a second on one thread, so that the line is rewritten
+    // on the way.
+    std::string seen = OnTerminal({"--size", "96,64", "--e", "1e-16", "--threads", "1", "--csv", "map.csv"}, dir_);
+    EXPECT_NE(seen.find(" of 64 rows, "), std::string::npos) << seen;
     EXPECT_NE(seen.find(" s left"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("\rdescent-map: 48 of 48 rows, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\rdescent-map: 64 of 64 rows, "), std::string::npos) << seen;
     EXPECT_NE(seen.find(" descents/s, done in "), std::string::npos) << seen;
     EXPECT_EQ(OnTerminal({"--size", "8,8", "--quiet", "--csv", "map.csv"}, dir_), "");
 }
