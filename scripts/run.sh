@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds descent and descent-plot in build-run/ and starts descent; its
-# dialogue reads from this terminal. The build is silent unless it fails, so
-# on a warm start the first thing on the screen is the dialogue.
+# Builds descent, descent-plot and descent-map in build-run/ and starts
+# descent; its dialogue reads from this terminal. The build is silent unless
+# it fails, so on a warm start the first thing on the screen is the dialogue.
 # Arguments go to descent: bash scripts/run.sh --help
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh g++ cmake make
+bash scripts/setup.sh g++ cmake make libpng-dev
 log=build-run/build.log
 if [ ! -f build-run/CMakeCache.txt ]; then
     mkdir -p build-run

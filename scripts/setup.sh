@@ -74,6 +74,15 @@ int main() { XML_ParserFree(XML_ParserCreate(nullptr)); }
 EOF
         ;;
     librsvg2-bin) command -v rsvg-convert >/dev/null ;;
+    libpng-dev)
+        cxx=$(compiler) || return 1
+        builds "$cxx" -lpng <<'EOF'
+#include <png.h>
+int main() { return png_access_version_number() == 0; }
+EOF
+        ;;
+    # GNU parallel, not the parallel of moreutils.
+    parallel) command -v parallel >/dev/null && [[ "$(parallel --version 2>/dev/null)" == *"GNU parallel"* ]] ;;
     libbenchmark-dev)
         cxx=$(compiler) || return 1
         builds "$cxx" -lbenchmark -pthread <<'EOF'
@@ -105,6 +114,8 @@ describe() {
     libgtest-dev) echo "GoogleTest headers and libraries, for the tests" ;;
     libexpat1-dev) echo "expat headers and library, for the tests" ;;
     librsvg2-bin) echo "rsvg-convert, which renders the pictures of the tests" ;;
+    libpng-dev) echo "libpng headers and library, for descent-map" ;;
+    parallel) echo "GNU parallel, for the tests" ;;
     libbenchmark-dev) echo "Google Benchmark headers and library" ;;
     libclang-rt-*-dev) echo "Clang's sanitizer and libFuzzer run-time libraries" ;;
     *) echo "the package $1" ;;

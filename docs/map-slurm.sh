@@ -1,0 +1,23 @@
+#!/bin/bash
+# A map of 4096 by 4096 starts as a Slurm job array: 16 tiles, one task each,
+# every task on the cores Slurm gives it. Submit it from a directory that all
+# the nodes see, with descent-map installed on each:
+#
+#   jobid=$(sbatch --parsable docs/map-slurm.sh)
+#
+# and merge the parts once every task is done:
+#
+#   sbatch --dependency=afterok:"$jobid" --wrap 'descent-map --merge part*.csv --png map.png'
+#
+# A task that failed can be run again alone (sbatch --array=5 docs/map-slurm.sh);
+# the merge names any tile that is missing.
+#SBATCH --job-name=descent-map
+#SBATCH --array=0-15
+#SBATCH --cpus-per-task=8
+#SBATCH --time=00:30:00
+#SBATCH --output=descent-map-%A_%a.log
+set -euo pipefail
+
+tiles=16 # as many as the tasks of --array
+k=$SLURM_ARRAY_TASK_ID
+descent-map --quiet --size 4096,4096 --threads "${SLURM_CPUS_PER_TASK:-1}" --tile "$k/$tiles" --csv "part$k.csv"

@@ -1,0 +1,26 @@
+// descent-map: its command line.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "map.h"
+
+struct MapOptions {
+    MapGrid grid;
+    Tile tile;
+    bool tiled = false;  // --tile given
+    int threads = 0;     // 0: every usable core
+    std::string png;     // files to write, "-" for standard output
+    std::string csv;
+    bool merge = false;
+    std::vector<std::string> parts;  // the parts to merge
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Reads the command line; on a bad one returns false with a message.
+bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std::string& error);
+
+// The usage text of --help.
+const char* MapUsage();

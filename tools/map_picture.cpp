@@ -1,0 +1,340 @@
+// descent-map: draws the map and its legend, and writes them as PNG.
+#include "map_picture.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+
+#include "formatted.h"
+#include "map_csv.h"
+
+namespace {
+
+// The hues, one per destination, in the order of Destination; they stay
+// apart for the common kinds of colour blindness.
+constexpr Rgb kHues[kDestinations] = {
+    {0, 114, 178},    // (-1, 1): blue
+    {213, 94, 0},     // (1, 1): vermilion
+    {0, 158, 115},    // elsewhere: bluish green
+    {140, 140, 140},  // left the area: grey
+    {204, 121, 167},  // stopped: reddish purple
+    {240, 228, 66},   // fault: yellow
+};
+
+constexpr int kLevels = 256;  // shades of each hue
+
+// Shade 0 mixes the hue with white, the middle shade is the hue itself, the
+// last mixes it with black.
+Rgb Shade(Destination where, int level)
+{
+    const Rgb& hue = kHues[static_cast<int>(where)];
+    const double t = static_cast<double>(level) / (kLevels - 1);
+    Rgb out;
+    for (int i = 0; i < 3; ++i) {
+        const double c = hue[static_cast<size_t>(i)];
+        const double pale = c + (255 - c) * 0.6;
+        const double deep = c * 0.3;
+        const double v = t < 0.5 ? pale + (c - pale) * (t * 2) : c + (deep - c) * (t * 2 - 1);
+        out[static_cast<size_t>(i)] = static_cast<std::uint8_t>(std::lround(v));
+    }
+    return out;
+}
+
+// The level of position t in [0, 1] of the scale.
+int LevelAt(double t) { return std::clamp(static_cast<int>(t * kLevels), 0, kLevels - 1); }
+
+// The level of n iterations on the scale from 1 to top.
+int LevelOf(int n, int top)
+{
+    return LevelAt(n <= 1 ? 0 : std::log10(static_cast<double>(n)) / std::log10(static_cast<double>(top)));
+}
+
+// A 5 by 8 font, the last row below the base line; "#" is ink.
+struct Glyph {
+    char c;
+    const char* rows[8];
+};
+
+const Glyph kFont[] = {
+    {' ', {".....", ".....", ".....", ".....", ".....", ".....", ".....", "....."}},
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###.", "....."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###.", "....."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####", "....."}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###.", "....."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#.", "....."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###.", "....."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###.", "....."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#...", "....."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###.", "....."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##..", "....."}},
+    {'a', {".....", ".....", ".###.", "....#", ".####", "#...#", ".####", "....."}},
+    {'b', {"#....", "#....", "#.##.", "##..#", "#...#", "#...#", "####.", "....."}},
+    {'c', {".....", ".....", ".###.", "#....", "#....", "#...#", ".###.", "....."}},
+    {'d', {"....#", "....#", ".##.#", "#..##", "#...#", "#...#", ".####", "....."}},
+    {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###.", "....."}},
+    {'f', {"..##.", ".#..#", ".#...", "###..", ".#...", ".#...", ".#...", "....."}},
+    {'g', {".....", ".....", ".####", "#...#", "#...#", ".####", "....#", ".###."}},
+    {'h', {"#....", "#....", "#.##.", "##..#", "#...#", "#...#", "#...#", "....."}},
+    {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###.", "....."}},
+    {'j', {"...#.", ".....", "..##.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'k', {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "....."}},
+    {'l', {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###.", "....."}},
+    {'m', {".....", ".....", "##.#.", "#.#.#", "#.#.#", "#...#", "#...#", "....."}},
+    {'n', {".....", ".....", "#.##.", "##..#", "#...#", "#...#", "#...#", "....."}},
+    {'o', {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###.", "....."}},
+    {'p', {".....", ".....", "####.", "#...#", "#...#", "####.", "#....", "#...."}},
+    {'q', {".....", ".....", ".####", "#...#", "#...#", ".####", "....#", "....#"}},
+    {'r', {".....", ".....", "#.##.", "##..#", "#....", "#....", "#....", "....."}},
+    {'s', {".....", ".....", ".####", "#....", ".###.", "....#", "####.", "....."}},
+    {'t', {".#...", ".#...", "###..", ".#...", ".#...", ".#..#", "..##.", "....."}},
+    {'u', {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#", "....."}},
+    {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#..", "....."}},
+    {'w', {".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", ".#.#.", "....."}},
+    {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "....."}},
+    {'y', {".....", ".....", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
+    {'z', {".....", ".....", "#####", "...#.", "..#..", ".#...", "#####", "....."}},
+    {'(', {"...#.", "..#..", ".#...", ".#...", ".#...", "..#..", "...#.", "....."}},
+    {')', {".#...", "..#..", "...#.", "...#.", "...#.", "..#..", ".#...", "....."}},
+    {',', {".....", ".....", ".....", ".....", ".....", ".##..", "..#..", ".#..."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##..", "....."}},
+    {'-', {".....", ".....", ".....", "#####", ".....", ".....", ".....", "....."}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", ".....", "....."}},
+    {'=', {".....", ".....", "#####", ".....", "#####", ".....", ".....", "....."}},
+    {'%', {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##", "....."}},
+    {'<', {"...#.", "..#..", ".#...", "#....", ".#...", "..#..", "...#.", "....."}},
+};
+
+// Anything the font lacks shows as a box, so that it is seen.
+const Glyph kMissing = {'?', {"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####", "....."}};
+
+const Glyph& GlyphOf(char c)
+{
+    for (const Glyph& g : kFont)
+        if (g.c == c)
+            return g;
+    return kMissing;
+}
+
+constexpr int kAdvance = 6;  // font pixels from one letter to the next
+constexpr int kLine = 10;    // from one line to the next
+
+// The legend in font pixels: margins, the column of names, the ramps under
+// the iteration scale, and the share of the map each destination takes.
+constexpr int kMargin = 6;
+constexpr int kNames = 10 * kAdvance;  // "iterations", the longest name
+constexpr int kRampX = kMargin + kNames + 10;
+constexpr int kRamp = 120;
+constexpr int kShareX = kRampX + kRamp + 8;
+constexpr int kShare = 6 * kAdvance;  // "100.0%"
+constexpr int kRampHeight = 9;
+constexpr int kRowPitch = 12;
+constexpr int kRampsY = kMargin + kLine;
+constexpr int kFooterY = kRampsY + kDestinations * kRowPitch + 4;
+constexpr int kLegendWidth = kShareX + kShare + kMargin;
+constexpr int kLegendHeight = kFooterY + 2 * kLine + kMargin;
+
+// An RGB image at the legend's own scale, one font pixel per pixel.
+struct Canvas {
+    int width, height;
+    std::vector<std::uint8_t>& rgb;
+
+    void Put(int x, int y, const Rgb& c)
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        std::memcpy(&rgb[(static_cast<size_t>(y) * width + x) * 3], c.data(), 3);
+    }
+    void Text(int x, int y, const std::string& text, const Rgb& ink)
+    {
+        for (char c : text) {
+            const Glyph& g = GlyphOf(c);
+            for (int r = 0; r < 8; ++r)
+                for (int k = 0; k < 5; ++k)
+                    if (g.rows[r][k] == '#')
+                        Put(x + k, y + r, ink);
+            x += kAdvance;
+        }
+    }
+};
+
+// 10^d as the scale writes it: 1, 10, 100, 1000, then 1e4 and on.
+std::string DecadeLabel(int d)
+{
+    return d <= 3 ? Formatted("%d", static_cast<int>(std::lround(std::pow(10.0, d)))) : Formatted("1e%d", d);
+}
+
+// A share of the cells in percent, one decimal; a share too small to show
+// so is not written as none.
+std::string ShareText(std::uint64_t count, std::uint64_t cells)
+{
+    if (count == 0)
+        return "0%";
+    const double percent = 100.0 * static_cast<double>(count) / static_cast<double>(cells);
+    return percent < 0.05 ? "<0.1%" : Formatted("%.1f%%", percent);
+}
+
+// Keeps libpng's message and jumps back to the writer. The message is kept
+// in a string made before the jump point, and assigned before the jump.
+void OnPngError(png_structp png, png_const_charp message)
+{
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+int ScaleTop(int largest_n) { return std::max(10, largest_n); }
+
+Rgb CellColour(Destination where, int n, int top) { return Shade(where, LevelOf(n, top)); }
+
+MapPicture::MapPicture(const MapGrid& grid)
+    : grid_(grid),
+      where_(static_cast<size_t>(grid.width) * grid.height),
+      iterations_(static_cast<size_t>(grid.width) * grid.height)
+{
+}
+
+void MapPicture::Add(const Cell& cell)
+{
+    const size_t at = static_cast<size_t>(cell.row) * grid_.width + cell.col;
+    where_[at] = static_cast<std::uint8_t>(WhereItWent(cell));
+    iterations_[at] = cell.N;
+    largest_n_ = std::max(largest_n_, cell.N);
+    ++count_[where_[at]];
+}
+
+int MapPicture::LegendScale() const { return std::max(1, grid_.width / kLegendWidth); }
+
+int MapPicture::Width() const { return std::max(grid_.width, kLegendWidth * LegendScale()); }
+
+int MapPicture::Height() const { return grid_.height + kLegendHeight * LegendScale(); }
+
+std::vector<std::uint8_t> MapPicture::Legend(int top) const
+{
+    std::vector<std::uint8_t> rgb(static_cast<size_t>(kLegendWidth) * kLegendHeight * 3);
+    Canvas canvas{kLegendWidth, kLegendHeight, rgb};
+    for (int y = 0; y < kLegendHeight; ++y)
+        for (int x = 0; x < kLegendWidth; ++x)
+            canvas.Put(x, y, kPaper);
+    const Rgb ink = {0, 0, 0};
+    // The iteration scale: a tick at every power of ten and at the top, the
+    // largest N of the map; a label where it leaves room for the top's.
+    canvas.Text(kMargin, kMargin, "iterations", ink);
+    const double decades = std::log10(static_cast<double>(top));
+    const std::string top_label = Formatted("%d", top);
+    const int top_x = kRampX + kRamp - 1;
+    const int top_left = top_x - static_cast<int>(top_label.size()) * kAdvance / 2;
+    auto tick = [&](int x, const std::string& label) {
+        const int width = static_cast<int>(label.size()) * kAdvance - 1;
+        canvas.Text(std::max(kRampX - 2, x - width / 2), kMargin, label, ink);
+        for (int y = kRampsY - 2; y < kRampsY; ++y)
+            canvas.Put(x, y, ink);
+    };
+    for (int d = 0; d < decades; ++d) {
+        const int x = kRampX + static_cast<int>(std::lround((kRamp - 1) * (d / decades)));
+        const std::string label = DecadeLabel(d);
+        tick(x, x + static_cast<int>(label.size()) * kAdvance / 2 + kAdvance <= top_left ? label : "");
+    }
+    tick(top_x, top_label);
+    // One ramp per destination: the shades it takes from 1 iteration to the
+    // top; then its share of the cells.
+    const std::uint64_t cells = static_cast<std::uint64_t>(grid_.width) * grid_.height;
+    for (int k = 0; k < kDestinations; ++k) {
+        const auto where = static_cast<Destination>(k);
+        const int y = kRampsY + k * kRowPitch;
+        canvas.Text(kMargin, y + 1, DestinationName(where), ink);
+        for (int x = 0; x < kRamp; ++x) {
+            const Rgb c = Shade(where, LevelAt((x + 0.5) / kRamp));
+            for (int r = 0; r < kRampHeight; ++r)
+                canvas.Put(kRampX + x, y + r, c);
+        }
+        const std::string share = ShareText(count_[static_cast<size_t>(k)], cells);
+        canvas.Text(kShareX + kShare - static_cast<int>(share.size()) * kAdvance, y + 1, share, ink);
+    }
+    const MapGrid& g = grid_;
+    canvas.Text(kMargin, kFooterY,
+                "x " + Shortest(g.x[0]) + "," + Shortest(g.x[1]) + "  y " + Shortest(g.y[0]) + "," + Shortest(g.y[1]) +
+                    Formatted("  size %d,%d", g.width, g.height),
+                ink);
+    canvas.Text(kMargin, kFooterY + kLine,
+                "e " + Shortest(g.params.e) + "  h " + Shortest(g.params.h) + "  uoo " + Shortest(g.params.Uoo), ink);
+    return rgb;
+}
+
+// What the rows of a picture are made of, for the writer.
+struct MapPicture::Rows {
+    const MapPicture* picture;
+    int width, height, scale, top;
+    std::vector<std::uint8_t> legend;  // at one font pixel per pixel
+    std::vector<Rgb> shades;           // every shade of every destination
+    std::vector<std::uint8_t> row;     // the row being written
+};
+
+void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
+{
+    if (y < grid_.height) {
+        for (int x = 0; x < rows.width; ++x) {
+            Rgb c = kPaper;
+            if (x < grid_.width) {
+                const size_t at = static_cast<size_t>(y) * grid_.width + x;
+                c = rows.shades[static_cast<size_t>(where_[at] * kLevels + LevelOf(iterations_[at], rows.top))];
+            }
+            std::memcpy(out + static_cast<size_t>(x) * 3, c.data(), 3);
+        }
+        return;
+    }
+    const int ly = (y - grid_.height) / rows.scale;
+    for (int x = 0; x < rows.width; ++x) {
+        const int lx = x / rows.scale;
+        const std::uint8_t* c =
+            lx < kLegendWidth ? &rows.legend[(static_cast<size_t>(ly) * kLegendWidth + lx) * 3] : kPaper.data();
+        std::memcpy(out + static_cast<size_t>(x) * 3, c, 3);
+    }
+}
+
+bool MapPicture::WritePng(std::FILE* out, Rows* rows, std::string* failure)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        *failure = "libpng cannot start";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    // Rows of a map are runs of one colour and smooth ramps: unfiltered they
+    // pack smaller, and in a third of the time, than with the filter libpng
+    // would choose row by row.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows->width), static_cast<png_uint_32>(rows->height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < rows->height; ++y) {
+        rows->picture->Fill(*rows, y, rows->row.data());
+        png_write_row(png, rows->row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool MapPicture::Write(std::FILE* out, std::string& error) const
+{
+    Rows rows{this, Width(), Height(), LegendScale(), ScaleTop(largest_n_), {}, {}, {}};
+    rows.legend = Legend(rows.top);
+    rows.shades.resize(static_cast<size_t>(kDestinations) * kLevels);
+    for (int k = 0; k < kDestinations; ++k)
+        for (int level = 0; level < kLevels; ++level)
+            rows.shades[static_cast<size_t>(k * kLevels + level)] = Shade(static_cast<Destination>(k), level);
+    rows.row.resize(static_cast<size_t>(rows.width) * 3);
+    return WritePng(out, &rows, &error);
+}

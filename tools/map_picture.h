@@ -1,0 +1,53 @@
+// descent-map: the picture of the map, with its legend, as PNG.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "map.h"
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// The iteration scale runs from 1 to the largest N of the map, or to 10 if
+// that is less; its top.
+int ScaleTop(int largest_n);
+
+// The colour of a cell: the hue of its destination, pale for one iteration
+// and deep at the top of the scale, evenly in log N.
+Rgb CellColour(Destination where, int n, int top);
+
+// The background of the legend strip and of the picture beside a narrow map.
+inline constexpr Rgb kPaper = {255, 255, 255};
+
+// The picture: a pixel per cell, row 0 at the top, over a strip with the
+// legend: a shade ramp per destination under the iteration scale, with the
+// share of the cells that went there; then the window, the size and the
+// parameters.
+class MapPicture {
+public:
+    explicit MapPicture(const MapGrid& grid);
+    void Add(const Cell& cell);
+    // Width and height of the whole picture, legend included.
+    int Width() const;
+    int Height() const;
+    // The PNG; false with a message when it cannot be written.
+    bool Write(std::FILE* out, std::string& error) const;
+
+private:
+    struct Rows;
+    // The libpng calls, apart from every object with a destructor: a failing
+    // call jumps back over the frames between. The message goes to failure.
+    static bool WritePng(std::FILE* out, Rows* rows, std::string* failure);
+    void Fill(const Rows& rows, int y, std::uint8_t* out) const;
+    // Font pixels of the legend per picture pixel, so that it fills a wide map.
+    int LegendScale() const;
+    std::vector<std::uint8_t> Legend(int top) const;
+
+    MapGrid grid_;
+    std::vector<std::uint8_t> where_;  // destination of each cell, row by row
+    std::vector<int> iterations_;      // N of each cell
+    int largest_n_ = 1;
+    std::array<std::uint64_t, kDestinations> count_{};  // cells of each destination
+};
