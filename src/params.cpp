@@ -1,7 +1,9 @@
 // The rules of the parameters.
 #include "params.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 std::vector<Refusal> Refusals(const Params& p)
 {
@@ -21,4 +23,14 @@ std::vector<Refusal> Refusals(const Params& p)
             refused.push_back(r);
     }
     return refused;
+}
+
+bool ParseNumber(const std::string& text, double& value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ||
+        text.find_first_of("xX") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
 }

@@ -1,5 +1,6 @@
 // The four parameters of a descent with their defaults, and the rules the method needs of them.
 #pragma once
+#include <string>
 #include <vector>
 
 struct Params {
@@ -21,3 +22,7 @@ struct Refusal {
 // e and h must be finite numbers above 0 (the searches stop on a length
 // below e, the scan advances by h); Uoo and both coordinates of u0 finite.
 std::vector<Refusal> Refusals(const Params& p);
+
+// A value of a parameter given on a command line: a decimal number as strtod
+// reads it, the whole of the text (no leading blank, no hexadecimal).
+bool ParseNumber(const std::string& text, double& value);

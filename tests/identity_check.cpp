@@ -21,6 +21,7 @@
 #include "min_lib1.h"
 #include "min_lib2.h"
 #include "ray.h"
+#include "steps.h"
 
 namespace {
 
@@ -120,18 +121,6 @@ std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t&
     return differences;
 }
 
-struct Step {
-    int N;
-    double u0, u1, g0, g1, alp, a, b, x0, x1;
-    bool operator==(const Step&) const = default;
-};
-
-void Keep(void* ctx, const Iteration& it)
-{
-    static_cast<std::vector<Step>*>(ctx)->push_back(
-        Step{it.N, it.u[0], it.u[1], it.ug[0], it.ug[1], it.alp, it.a, it.b, it.u1[0], it.u1[1]});
-}
-
 // Whole descents from random starts with random parameters: every iteration
 // along the ray must be the plain line's.
 std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& compared)
@@ -150,8 +139,8 @@ std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& 
         plain.p = ray.p = p;
         plain.work.limit = ray.work.limit = 200000000;
         std::vector<Step> plain_steps, ray_steps;
-        plain.recorder = DescentRecorder{Keep, &plain_steps};
-        ray.recorder = DescentRecorder{Keep, &ray_steps};
+        plain.recorder = DescentRecorder{KeepStep, &plain_steps};
+        ray.recorder = DescentRecorder{KeepStep, &ray_steps};
         double plain_end[2], ray_end[2];
         Descend<PlainLine>(plain, p.u0, plain_end);
         Descend<Ray>(ray, p.u0, ray_end);

@@ -8,21 +8,9 @@
 
 #include "block.h"
 #include "line_search.h"
+#include "steps.h"
 
 namespace {
-
-// Everything one descent iteration decided.
-struct Step {
-    int N;
-    double u0, u1, g0, g1, alp, a, b, x0, x1;
-    bool operator==(const Step&) const = default;
-};
-
-void Keep(void* ctx, const Iteration& it)
-{
-    static_cast<std::vector<Step>*>(ctx)->push_back(
-        Step{it.N, it.u[0], it.u[1], it.ug[0], it.ug[1], it.alp, it.a, it.b, it.u1[0], it.u1[1]});
-}
 
 struct RunCase {
     const char* name;
@@ -65,7 +53,7 @@ std::vector<Step> Record(const RunCase& c, RunContext& r, double end[2])
 {
     r = RunWith(c.e, c.h, c.Uoo, c.x, c.y);
     std::vector<Step> steps;
-    r.recorder = DescentRecorder{Keep, &steps};
+    r.recorder = DescentRecorder{KeepStep, &steps};
     Descend<Line>(r, r.p.u0, end);
     EXPECT_EQ(r.work.stop, Stop::none) << c.name;
     return steps;

@@ -8,21 +8,11 @@
 #include <cstdlib>
 
 #include "formatted.h"
+#include "params.h"
 
 namespace {
 
 constexpr int kMaxThreads = 4096;
-
-// A number of the command line: decimal as strtod reads it, all of it.
-bool ParseNumber(const std::string& text, double& value)
-{
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ||
-        text.find_first_of("xX") != std::string::npos)
-        return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
 
 // A whole number in decimal digits, all of the text.
 bool ParseWhole(const std::string& text, int& value)

@@ -15,17 +15,6 @@
 
 namespace {
 
-// A number of the command line: decimal as strtod reads it, all of it.
-bool ParseNumber(const std::string& text, double& value)
-{
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ||
-        text.find_first_of("xX") != std::string::npos)
-        return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
-
 // A point X,Y; blanks may follow the comma, as in "7, 1".
 bool ParsePoint(const std::string& text, double* u)
 {
