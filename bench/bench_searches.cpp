@@ -68,8 +68,8 @@ int main(int argc, char** argv)
         double e, h, Uoo, x, y;
     };
     const Workload workloads[] = {
-        {"falling", 1e-6, 1e-5, 1000, 1e-6, 0},   {"saddle", 1e-6, 1e-5, 1000, 1e-8, 0},
-        {"fine", 1e-6, 1e-6, 100, 0.5, 0.3},      {"level", 1e-6, 1e-5, 1000, 0, 0},
+        {"falling", 1e-6, 1e-5, 1000, 1e-6, 0}, {"saddle", 1e-6, 1e-5, 1000, 1e-8, 0},
+        {"fine", 1e-6, 1e-6, 100, 0.5, 0.3},    {"level", 1e-6, 1e-5, 1000, 0, 0},
         {"default", 1e-6, 1e-3, 1000, 7, 1},
     };
     for (const Workload& w : workloads) {

@@ -134,17 +134,17 @@ int main(void)
         Null[i] = 0;
     printf("\n\n\nEnter threshold: e=");
     fflush(stdout);
-    if (scanf("%lf", &e) != 1) {}
+    scanf("%lf", &e);
     printf("Enter step of scan: h=");
     fflush(stdout);
-    if (scanf("%lf", &h) != 1) {}
+    scanf("%lf", &h);
     printf("Enter definitions area: Uoo=");
     fflush(stdout);
-    if (scanf("%lf", &Uoo) != 1) {}
+    scanf("%lf", &Uoo);
     printf("Enter original point: u0(");
     for (i = 0; i < 2; ++i) {
         fflush(stdout);
-        if (scanf("%lf", &u0[i]) != 1) {}
+        scanf("%lf", &u0[i]);
         if (i != 1)
             printf(",");
     }

@@ -35,17 +35,12 @@ const char* FaultKind(int si_code)
 {
     switch (si_code) {
     case FPE_FLTDIV:
-    case FPE_INTDIV:
-        return "Divide by 0";
+    case FPE_INTDIV: return "Divide by 0";
     case FPE_FLTOVF:
-    case FPE_INTOVF:
-        return "Overflow";
-    case FPE_FLTUND:
-        return "Underflow";
-    case FPE_FLTRES:
-        return "Partial loss of precision";
-    default:
-        return "Domain";
+    case FPE_INTOVF: return "Overflow";
+    case FPE_FLTUND: return "Underflow";
+    case FPE_FLTRES: return "Partial loss of precision";
+    default: return "Domain";
     }
 }
 

@@ -32,9 +32,14 @@ struct Bracket {
 // which no evaluation can overflow, and evaluate points ahead of the scan
 // several at a time.
 template <class Line>
-concept SkipsAhead = requires(const Line& J, const double* p, double* v, int n, double alf) {
-    { J.Level() } -> std::same_as<bool>;
-    { J.CannotFault(alf) } -> std::same_as<bool>;
+concept SkipsAhead = requires(const Line& J, const double* p, double* v, int n, double alf)
+{
+    {
+        J.Level()
+        } -> std::same_as<bool>;
+    {
+        J.CannotFault(alf)
+        } -> std::same_as<bool>;
     J.Values(p, v, n);
 };
 
@@ -70,9 +75,14 @@ private:
 // and prove from the chains at the two ends of a stretch that it does not
 // rise anywhere in it.
 template <class Line>
-concept Certifies = SkipsAhead<Line> && requires(const Line& J, double p, double D) {
-    { J.ChainAt(p).J } -> std::convertible_to<double>;
-    { J.NoRise(J.ChainAt(p), J.ChainAt(p), D) } -> std::same_as<bool>;
+concept Certifies = SkipsAhead<Line> && requires(const Line& J, double p, double D)
+{
+    {
+        J.ChainAt(p).J
+        } -> std::convertible_to<double>;
+    {
+        J.NoRise(J.ChainAt(p), J.ChainAt(p), D)
+        } -> std::same_as<bool>;
 };
 
 // A line function whose every evaluation is taken from the work account:
@@ -149,8 +159,7 @@ public:
     // J at n points ahead of the scan that it may never reach, the last the
     // farthest. Where an evaluation could overflow, the traps are held (see
     // TrapsHeld) and a value that is not finite tells of the fault.
-    bool Ahead(const double* alf, double* value, int n)
-        requires SkipsAhead<Line>
+    bool Ahead(const double* alf, double* value, int n) requires SkipsAhead<Line>
     {
         if (!Take(static_cast<std::uint64_t>(n)))
             return false;
@@ -166,8 +175,7 @@ public:
     // The line function at p with every intermediate value, p a point that
     // the scan may never reach, evaluated as Ahead evaluates.
     template <class C>
-    bool ChainAhead(double p, C& chain)
-        requires Certifies<Line>
+    bool ChainAhead(double p, C& chain) requires Certifies<Line>
     {
         if (!Take(1))
             return false;
@@ -194,7 +202,7 @@ private:
     const Line J_;
     Work& w_;
     std::uint64_t* tally_;
-    std::uint64_t left_;     // evaluations the budget allowed when the search began
+    std::uint64_t left_;      // evaluations the budget allowed when the search began
     std::uint64_t used_ = 0;  // evaluations made since
 };
 
@@ -256,8 +264,8 @@ std::uint64_t WalkRun(Counted<Line>& J, ScanState& w, Walk& at, const GoOn& goes
 {
     std::uint64_t made = 0;
     for (int size = kMinBlock; made < points && goes(w); size = std::min(2 * size, kBlock)) {
-        const int n = static_cast<int>(std::min<std::uint64_t>({static_cast<std::uint64_t>(size), points - made,
-                                                                at.end - at.done}));
+        const int n = static_cast<int>(
+            std::min<std::uint64_t>({static_cast<std::uint64_t>(size), points - made, at.end - at.done}));
         if (n < kMinBlock || J.Left() < static_cast<std::uint64_t>(n))
             break;
         double p[kBlock];  // the next scan points
@@ -337,8 +345,8 @@ bool Certified(Counted<Line>& J, ScanState& w, Walk& at)
 // own loop keeps it in registers; run is the length of the next run of
 // evaluated points, which grows while certificates keep failing.
 template <class Line>
-std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, double next, const GoOn& goes,
-                        bool level, std::uint64_t& run)
+std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, double next, const GoOn& goes, bool level,
+                        std::uint64_t& run)
 {
     ScanState w = in;
     Walk at{};
@@ -351,8 +359,7 @@ std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, do
         // Level jump: J is the same everywhere, so every shift up to end
         // goes on, and the values stay as they are.
         const std::uint64_t end = at.end;
-        out = ScanState{end >= 2 ? at.ahead.At(end - 2) : w.mid, at.ahead.At(end - 1), at.ahead.At(end), w.u1,
-                        w.u2};
+        out = ScanState{end >= 2 ? at.ahead.At(end - 2) : w.mid, at.ahead.At(end - 1), at.ahead.At(end), w.u1, w.u2};
         return 0;
     }
     bool moved = false;

@@ -36,7 +36,6 @@ struct Work {
     std::uint64_t limit = kEvaluationLimit;  // evaluations allowed in the whole run
     Stop stop = Stop::none;                  // first reason to stop, if any
     double stalled_at = 0;                   // right end of the scan that stopped advancing
-
 };
 
 // What one iteration of the descent did, for a recorder that watches it.

@@ -60,9 +60,7 @@ public:
             u[0] = Pick(13) / 4.0 - 1.5;
             u[1] = Pick(13) / 4.0 - 1.5;
             break;
-        default:
-            u[0] = Uniform(-3, 3);
-            u[1] = Uniform(-4, 5);
+        default: u[0] = Uniform(-3, 3); u[1] = Uniform(-4, 5);
         }
     }
 
@@ -71,14 +69,12 @@ public:
         switch (Pick(8)) {
         case 0:  // half-way between two multiples of the unit of rounding of some binade
             return std::ldexp(2.0 * (1 + Pick(1 << 30)) + 1, Pick(30) - 20 - 53);
-        case 1:
-            return 0x1p-23 + 0x1p-53;
+        case 1: return 0x1p-23 + 0x1p-53;
         case 2:  // subnormal
             return std::ldexp(1 + Pick(1000), -1074);
         case 3:  // a power of two
             return std::ldexp(1, -Pick(40));
-        default:
-            return LogUniform(1e-9, 1);
+        default: return LogUniform(1e-9, 1);
         }
     }
 
@@ -114,8 +110,8 @@ std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t&
         if (ray.a != plain.a || ray.b != plain.b || ray.work.stop != Stop::none) {
             ++differences;
             std::lock_guard<std::mutex> lock(report);
-            std::printf("scan difference: u=(%a, %a) h=%a Uoo=%a: plain [%a, %a], ray [%a, %a] stop %d\n", u[0],
-                        u[1], h, area, plain.a, plain.b, ray.a, ray.b, static_cast<int>(ray.work.stop));
+            std::printf("scan difference: u=(%a, %a) h=%a Uoo=%a: plain [%a, %a], ray [%a, %a] stop %d\n", u[0], u[1],
+                        h, area, plain.a, plain.b, ray.a, ray.b, static_cast<int>(ray.work.stop));
         }
     }
     return differences;
@@ -152,8 +148,8 @@ std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& 
         if (!same) {
             ++differences;
             std::lock_guard<std::mutex> lock(report);
-            std::printf("run difference: e=%a h=%a Uoo=%a u0=(%a, %a): plain N=%d end %d, ray N=%d end %d\n", p.e,
-                        p.h, p.Uoo, p.u0[0], p.u0[1], plain.N, static_cast<int>(plain.end), ray.N,
+            std::printf("run difference: e=%a h=%a Uoo=%a u0=(%a, %a): plain N=%d end %d, ray N=%d end %d\n", p.e, p.h,
+                        p.Uoo, p.u0[0], p.u0[1], plain.N, static_cast<int>(plain.end), ray.N,
                         static_cast<int>(ray.end));
         }
     }
@@ -219,10 +215,11 @@ int main(int argc, char** argv)
         pool.emplace_back(work);
     for (auto& t : pool)
         t.join();
-    std::printf("%llu random scans (%llu points of the plain scans) and %llu random whole runs (%llu compared to "
-                "their end), seed %llu: %llu differences\n",
-                static_cast<unsigned long long>(scans), static_cast<unsigned long long>(points.load()),
-                static_cast<unsigned long long>(runs), static_cast<unsigned long long>(compared.load()),
-                static_cast<unsigned long long>(seed), static_cast<unsigned long long>(differences.load()));
+    std::printf(
+        "%llu random scans (%llu points of the plain scans) and %llu random whole runs (%llu compared to "
+        "their end), seed %llu: %llu differences\n",
+        static_cast<unsigned long long>(scans), static_cast<unsigned long long>(points.load()),
+        static_cast<unsigned long long>(runs), static_cast<unsigned long long>(compared.load()),
+        static_cast<unsigned long long>(seed), static_cast<unsigned long long>(differences.load()));
     return differences == 0 ? 0 : 1;
 }

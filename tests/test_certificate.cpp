@@ -56,9 +56,8 @@ bool Certified(const Ray& J, double lo, double D, long m)
 {
     bool holds = NoRise(J, J.ChainAt(lo), J.ChainAt(lo + static_cast<double>(m) * D), D);
     if (holds) {
-        EXPECT_EQ(FirstRise(J, lo, D, m), -1)
-            << std::hexfloat << "u = (" << J.u0 << ", " << J.u1 << "), g = (" << J.g0 << ", " << J.g1
-            << "), lo = " << lo << ", D = " << D << ", m = " << m;
+        EXPECT_EQ(FirstRise(J, lo, D, m), -1) << std::hexfloat << "u = (" << J.u0 << ", " << J.u1 << "), g = (" << J.g0
+                                              << ", " << J.g1 << "), lo = " << lo << ", D = " << D << ", m = " << m;
     }
     return holds;
 }
@@ -114,19 +113,19 @@ struct HardRay {
 const HardRay kHardRays[] = {
     // J about 1: B falls by up to one unit per step while A grows, and J
     // rises by one unit at `at` although the exact function falls there.
-    {"plateau rise 1", RayFrom(-0x1.4bbfdb3291ae1p-26, 0x1.c4d5c37fc4081p-24), 1e-5, 0x1.121815a07ba4ep-1,
-     1000, 1000, true},
-    {"plateau rise 2", RayFrom(0x1.84660f21be5b9p-26, -0x1.75efc2a76675dp-28), 1e-5, 0x1.2f4299d882f34p+0,
-     3000, 300, true},
-    {"plateau rise 3", RayFrom(-0x1.9aa967696220fp-22, 0x1.97e5c94e30d1p-27), 1e-5, 0x1.a09e98dcd8de5p-1, 257,
-     256, true},
+    {"plateau rise 1", RayFrom(-0x1.4bbfdb3291ae1p-26, 0x1.c4d5c37fc4081p-24), 1e-5, 0x1.121815a07ba4ep-1, 1000, 1000,
+     true},
+    {"plateau rise 2", RayFrom(0x1.84660f21be5b9p-26, -0x1.75efc2a76675dp-28), 1e-5, 0x1.2f4299d882f34p+0, 3000, 300,
+     true},
+    {"plateau rise 3", RayFrom(-0x1.9aa967696220fp-22, 0x1.97e5c94e30d1p-27), 1e-5, 0x1.a09e98dcd8de5p-1, 257, 256,
+     true},
     // J about 1 moving by one unit now and then, or by a few units per step
     {"saddle (1e-8, 0)", RayFrom(1e-8, 0), 1e-5, 512, 0, 100000, false},
     {"saddle (1e-8, 0), early", RayFrom(1e-8, 0), 1e-5, 0.125, 0, 12000, false},
     {"saddle (0, 1e-12)", RayFrom(0, 1e-12), 1e-5, 0.5, 0, 20000, false},
     {"saddle (0, 1e-12), X1 through zero", Ray{0, 1e-12, 0, 3e-12}, 1e-5, 1.0 / 3, 8000, 8000, false},
-    {"plateau, a few units a step", RayFrom(0x1.9cc8acdd22aebp-21, 0x1.a2e787fed4beep-23), 1e-5,
-     0x1.354ba575a022bp-1, 0, 20000, false},
+    {"plateau, a few units a step", RayFrom(0x1.9cc8acdd22aebp-21, 0x1.a2e787fed4beep-23), 1e-5, 0x1.354ba575a022bp-1,
+     0, 20000, false},
     // the minimum of J = (1 - 2p)^2 + 1 at p = 0.5, and of (1 - 3p)^2 + 1
     {"(0, 1) before its minimum", RayFrom(0, 1), 0.001, 0.25, 0, 249, false},
     {"(0, 1) after its minimum", RayFrom(0, 1), 0.001, 0.5, 0, 499, true},
@@ -152,14 +151,12 @@ const HardRay kHardRays[] = {
     // turn while A stays below the rounding of B; the changes of X0 are
     // multiples of the spacing at its smallest value, not its largest; J is
     // equal at both ends but not monotone between them
-    {"B turns",
-     Ray{0x1.47e360dd7b0aap-20, -0x1.2626a0540e865p-35, 0x1.d53eec83011b2p-10, 0x1.cbe0e874cd4f1p-39},
+    {"B turns", Ray{0x1.47e360dd7b0aap-20, -0x1.2626a0540e865p-35, 0x1.d53eec83011b2p-10, 0x1.cbe0e874cd4f1p-39},
      0x1.ab6dce6c69fp-18, 0x1.613bf1325e338p-11, 0, 46, true},
     {"X0 spans binades",
      Ray{-0x1.0147011cf190ap-26, 0x1.5e8bea2804f8dp-30, -0x1.50da35805682bp-23, 0x1.5aee61ed3f876p-46},
      0x1.69081ca93ea8p-11, 0x1.7f07e627389a9p-5, 0, 21, true},
-    {"equal ends",
-     Ray{0x1.af2c8152e4377p-2, -0x1.99d058d048033p-5, -0x1.00b6041667f72p+0, -0x1.d18f87ccfb23bp-2},
+    {"equal ends", Ray{0x1.af2c8152e4377p-2, -0x1.99d058d048033p-5, -0x1.00b6041667f72p+0, -0x1.d18f87ccfb23bp-2},
      0x1.cp-57, 0x1.0feeb0a9d77d7p-7, 0, 5, true},
     // subnormal step and gradients
     {"subnormal h", Ray{0.5, 0.3, -1.6, 0.1}, 0x1p-1060, 0x1p-1058, 0, 3, false},
@@ -190,28 +187,26 @@ TEST(NoRise, NeverCertifiesARiseOnRandomRays)
     for (int t = 0; t < 3000; ++t) {
         Ray J{};
         switch (t % 6) {
-            case 0:  // near the saddle
-                J = RayFrom(sign() * power(-12, -3), rng() % 3 == 0 ? 0 : sign() * power(-16, -3));
-                break;
-            case 1:  // near a minimum
-                J = RayFrom(sign() * (1 + sign() * power(-10, -2)), 1 + sign() * power(-10, -2));
-                break;
-            case 2:  // anywhere near the minima
-                J = RayFrom(sign() * power(-3, 1), sign() * power(-3, 1));
-                break;
-            case 3:  // any gradient, zero components included
-                J = Ray{sign() * power(-3, 3), sign() * power(-3, 3),
-                        rng() % 4 == 0 ? 0 : sign() * power(-320, 10),
-                        rng() % 4 == 0 ? 0 : sign() * power(-320, 10)};
-                break;
-            case 4:  // far out
-                J = Ray{sign() * power(5, 75), sign() * power(5, 150), sign() * power(-300, 60),
-                        sign() * power(-300, 120)};
-                break;
-            default:  // subnormal
-                J = Ray{sign() * power(-320, -300), sign() * power(-320, 0), sign() * power(-324, -300),
-                        sign() * power(-324, 0)};
-                break;
+        case 0:  // near the saddle
+            J = RayFrom(sign() * power(-12, -3), rng() % 3 == 0 ? 0 : sign() * power(-16, -3));
+            break;
+        case 1:  // near a minimum
+            J = RayFrom(sign() * (1 + sign() * power(-10, -2)), 1 + sign() * power(-10, -2));
+            break;
+        case 2:  // anywhere near the minima
+            J = RayFrom(sign() * power(-3, 1), sign() * power(-3, 1));
+            break;
+        case 3:  // any gradient, zero components included
+            J = Ray{sign() * power(-3, 3), sign() * power(-3, 3), rng() % 4 == 0 ? 0 : sign() * power(-320, 10),
+                    rng() % 4 == 0 ? 0 : sign() * power(-320, 10)};
+            break;
+        case 4:  // far out
+            J = Ray{sign() * power(5, 75), sign() * power(5, 150), sign() * power(-300, 60), sign() * power(-300, 120)};
+            break;
+        default:  // subnormal
+            J = Ray{sign() * power(-320, -300), sign() * power(-320, 0), sign() * power(-324, -300),
+                    sign() * power(-324, 0)};
+            break;
         }
         // a binade, a scan step and a point of the binade
         int n = static_cast<int>(rng() % 60) - 40;

@@ -14,7 +14,7 @@ struct ProblemCase {
 TEST(Problem, ValuesAndGradientAtKnownPoints)
 {
     const ProblemCase cases[] = {
-        {1, 1, 0, 0, 0},       {-1, 1, 0, 0, 0},   {0, 0, 1, 0, 0},
+        {1, 1, 0, 0, 0},         {-1, 1, 0, 0, 0},   {0, 0, 1, 0, 0},
         {7, 1, 4608, 2688, -96}, {2, 3, 10, 32, -2}, {0.5, 0.5, 0.625, -2, 0.5},
     };
     for (const auto& c : cases) {

@@ -20,10 +20,18 @@ TEST_F(LineFunction, ValuesAlongKnownRays)
         double u0, u1, alf, value, tolerance;
     };
     const Case cases[] = {
-        {0, 1, 0, 2, 0},         {0, 1, 0.5, 1, 0},           {0, 1, 1, 2, 0},
-        {0, 1, 1.5, 5, 0},       {0, 1, -0.5, 5, 0},          {0, 0, 0, 1, 0},
-        {0, 0, 123.5, 1, 0},     {0, 0, -7, 1, 0},            {7, 1, 0, 4608, 0},
-        {7, 1, 0.001, 615.683, 1e-3}, {7, 1, 0.002, 4.7701, 1e-4}, {7, 1, 0.003, 0.041755, 1e-6},
+        {0, 1, 0, 2, 0},
+        {0, 1, 0.5, 1, 0},
+        {0, 1, 1, 2, 0},
+        {0, 1, 1.5, 5, 0},
+        {0, 1, -0.5, 5, 0},
+        {0, 0, 0, 1, 0},
+        {0, 0, 123.5, 1, 0},
+        {0, 0, -7, 1, 0},
+        {7, 1, 0, 4608, 0},
+        {7, 1, 0.001, 615.683, 1e-3},
+        {7, 1, 0.002, 4.7701, 1e-4},
+        {7, 1, 0.003, 0.041755, 1e-6},
         {7, 1, 0.004, 332.146, 1e-3},
     };
     for (const auto& c : cases) {
@@ -77,10 +85,10 @@ TEST_F(StepChoice, AlphaReturnsTheStepAndKeepsTheBracket)
 // One descent and what it must end with.
 struct DescentCase {
     const char* name;
-    double area;           // Uoo
-    double x0, x1;         // original point
-    int iterations;        // expected N, or 0 for "fewer than 100"
-    double end0, end1;     // expected end point
+    double area;        // Uoo
+    double x0, x1;      // original point
+    int iterations;     // expected N, or 0 for "fewer than 100"
+    double end0, end1;  // expected end point
     double end_tolerance;
     double value, value_tolerance;  // expected Jn at the end
     Ending end;

@@ -12,9 +12,9 @@ namespace {
 
 struct ReadCase {
     std::string input;
-    bool read;      // a number was formed
-    double value;   // the target afterwards (it starts at 42)
-    int next;       // next character left in the input, EOF at the end
+    bool read;     // a number was formed
+    double value;  // the target afterwards (it starts at 42)
+    int next;      // next character left in the input, EOF at the end
 };
 
 TEST(NumberReader, TakesDecimalNumbersAndLeavesTheCharacterThatEndsThem)
@@ -32,16 +32,16 @@ TEST(NumberReader, TakesDecimalNumbersAndLeavesTheCharacterThatEndsThem)
         {"3,5", true, 3, ','},
         {"1E-3 ", true, 0.001, ' '},
         {"2e+2;", true, 200, ';'},
-        {"0x1A", true, 0, 'x'},         // no hexadecimal numbers
-        {"1e", true, 1, EOF},           // an exponent mark without digits is lost
+        {"0x1A", true, 0, 'x'},  // no hexadecimal numbers
+        {"1e", true, 1, EOF},    // an exponent mark without digits is lost
         {"1ex", true, 1, 'x'},
         {"1e+x", true, 1, 'x'},
         {"1e-", true, 1, EOF},
-        {"1e999", true, inf, EOF},      // beyond the range of a double
+        {"1e999", true, inf, EOF},  // beyond the range of a double
         {"-1e999", true, -inf, EOF},
-        {"1e-999", true, 0, EOF},       // below it
+        {"1e-999", true, 0, EOF},  // below it
         {"abc", false, 42, 'a'},
-        {"-\n", false, 42, '\n'},       // a lone sign is lost, the new line stays
+        {"-\n", false, 42, '\n'},  // a lone sign is lost, the new line stays
         {"-", false, 42, EOF},
         {".x", false, 42, 'x'},
         {"-.", false, 42, EOF},
@@ -51,7 +51,7 @@ TEST(NumberReader, TakesDecimalNumbersAndLeavesTheCharacterThatEndsThem)
         {"inf", true, inf, EOF},
         {"-Infinity,", true, -inf, ','},
         {"INFx", true, inf, 'x'},
-        {"infinite", false, 42, 'e'},   // a partial word fails
+        {"infinite", false, 42, 'e'},  // a partial word fails
         {"in", false, 42, EOF},
         {"ix", false, 42, 'x'},
         {"nope", false, 42, 'o'},

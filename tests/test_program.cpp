@@ -78,8 +78,7 @@ TEST(Program, TranscriptsByteForByte)
          Echo("0.000001", "0.001000", "1000.000000", "3.000000,1.000000") +
              "\nJ(1.000000,1.000002)=0.000000.    21 iteration.\n",
          0},
-        {"1.5.3", "1.5.3\n1000\n0 0\n", Echo("1.500000", "0.300000", "1000.000000", "0.000000,0.000000") + saddle,
-         0},
+        {"1.5.3", "1.5.3\n1000\n0 0\n", Echo("1.500000", "0.300000", "1000.000000", "0.000000,0.000000") + saddle, 0},
         {"two numbers on one line", "0.001 0.001\n1000\n0\n0\n",
          Echo("0.001000", "0.001000", "1000.000000", "0.000000,0.000000") + saddle, 0},
         {"both coordinates on one line", "0.000001\n0.001\n1000\n0 0\n",
@@ -106,10 +105,12 @@ TEST(Program, TranscriptsByteForByte)
              "\nJ(0.999999,0.999998)=0.000000.    40 iteration.\n",
          0},
         // A descent that would repeat forever ends where the repeat is found.
-        {"a threshold below double precision", "1e-300\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000") +
+        {"a threshold below double precision", "1e-300\n",
+         Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000") +
              "\nJ(-1.000000,1.000000)=0.000000.    129 iteration.\n",
-         0, "descent: the descent repeats a cycle of 2 points, so no move will be shorter than the threshold "
-            "e=1e-300; it ends at the point where the repeat was found\n"},
+         0,
+         "descent: the descent repeats a cycle of 2 points, so no move will be shorter than the threshold "
+         "e=1e-300; it ends at the point where the repeat was found\n"},
         // Refused parameters: the echo, then no result and status 1.
         {"0,001 leaves e at 0", "0,001\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"), 1,
          "descent: refused threshold e = 0: it must be a finite number greater than 0\n"},
@@ -117,8 +118,8 @@ TEST(Program, TranscriptsByteForByte)
          "descent: refused step of scan h = 0: it must be a finite number greater than 0\n"},
         {"infinite area", "0.000001\n0.001\ninf\n", Echo("0.000001", "0.001000", "inf", "7.000000,1.000000"), 1,
          "descent: refused definitions area Uoo = inf: it must be a finite number\n"},
-        {"a threshold that underflows", "1e-400\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"),
-         1, "descent: refused threshold e = 0: it must be a finite number greater than 0\n"},
+        {"a threshold that underflows", "1e-400\n", Echo("0.000000", "0.001000", "1000.000000", "7.000000,1.000000"), 1,
+         "descent: refused threshold e = 0: it must be a finite number greater than 0\n"},
         {"a coordinate that overflows", "0.000001\n0.001\n1000\n1e400\n1\n",
          Echo("0.000001", "0.001000", "1000.000000", "inf,1.000000"), 1,
          "descent: refused original point u0, first coordinate = inf: it must be a finite number\n"},

@@ -2,8 +2,8 @@
 // for bit, on a broad table of rays and runs, with fewer evaluations.
 #include <bit>
 #include <cfenv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "block.h"
@@ -213,9 +213,15 @@ TEST(RayAgainstPlainLine, LevelJumpsLandOnTheScanPointsOfRepeatedAddition)
     // first point of the binade may be odd and its increment differs from
     // the rest. The reference scan has a line function that costs nothing.
     const double steps[] = {
-        (0x1p29 + 0.5) * 0x1p-52,         (0x1p29 + 1.5) * 0x1p-52,       (0x1p29 + 0x1p28 + 2.5) * 0x1p-52,
-        (0x1p29 + 0x1p27 + 3.5) * 0x1p-52, (0x1p29 + 0.5) * 0x1p-53,      (0x1p29 + 7.5) * 0x1p-53,
-        0.1,                               0.3,                           0x1p-20,
+        (0x1p29 + 0.5) * 0x1p-52,
+        (0x1p29 + 1.5) * 0x1p-52,
+        (0x1p29 + 0x1p28 + 2.5) * 0x1p-52,
+        (0x1p29 + 0x1p27 + 3.5) * 0x1p-52,
+        (0x1p29 + 0.5) * 0x1p-53,
+        (0x1p29 + 7.5) * 0x1p-53,
+        0.1,
+        0.3,
+        0x1p-20,
     };
     const double areas[] = {0.75, 1.0, 1.5, 1.999999, 2.5};
     auto constant = [](double) { return 1.0; };
