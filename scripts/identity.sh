@@ -37,8 +37,14 @@ compare() {
     local i=$1 work=$2
     ./build/descent <"$work/$i.in" >"$work/$i.fast" 2>&1 && echo "status 0" >>"$work/$i.fast" || echo "status $?" >>"$work/$i.fast"
     ./build-plain/descent <"$work/$i.in" >"$work/$i.plain" 2>&1 && echo "status 0" >>"$work/$i.plain" || echo "status $?" >>"$work/$i.plain"
+    local budget="descent: stopped after 4294967296 evaluations"
     if cmp -s "$work/$i.fast" "$work/$i.plain"; then
         rm -f "$work/$i.fast" "$work/$i.plain"
+    elif grep -q "^$budget" "$work/$i.fast" && grep -q "^$budget" "$work/$i.plain"; then
+        # Both spent the whole budget, the plain build on more points per
+        # iteration: they stop after different numbers of iterations, and
+        # neither has a result to compare.
+        echo "both stopped by the budget: $(tr '\n' ' ' <"$work/$i.in")" >>"$work/budget"
     else
         echo "dialogue difference on input: $(tr '\n' ' ' <"$work/$i.in")"
     fi
@@ -46,6 +52,8 @@ compare() {
 export -f compare
 seq 0 $((dialogues - 1)) | xargs -P "$jobs" -I{} bash -c 'compare {} "$0"' "$work" >"$work/differences"
 different=$(grep -c . "$work/differences" || true)
+budget=$(cat "$work/budget" 2>/dev/null | grep -c . || true)
 cat "$work/differences"
-echo "$dialogues random dialogues through the program and its plain build, seed $seed: $different differences"
+echo "$dialogues random dialogues through the program and its plain build, seed $seed: $different differences" \
+    "($budget stopped by the budget in both builds, not compared)"
 [ "$different" -eq 0 ]
