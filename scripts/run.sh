@@ -5,7 +5,10 @@
 # Arguments go to descent: bash scripts/run.sh --help
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh g++ cmake make libpng-dev
+bash scripts/setup.sh g++ cmake make
+# descent-map needs libpng. Where it is missing and cannot be installed here,
+# the other two programs build alone, and the start stays quiet.
+bash scripts/setup.sh libpng-dev >/dev/null 2>&1 || true
 log=build-run/build.log
 if [ ! -f build-run/CMakeCache.txt ]; then
     mkdir -p build-run
