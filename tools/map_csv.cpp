@@ -351,25 +351,39 @@ bool ReadCsvCell(std::FILE* in, Cell& cell, std::string& error)
     return ParseCell(line, cell, error);
 }
 
+namespace {
+
+// Opens the part at path and reads its head, leaving the file at its first
+// cell; null, with the message, when either fails.
+std::FILE* OpenPart(const std::string& path, CsvHead& part, int& line, std::string& error)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        error = OpenError(path);
+        return nullptr;
+    }
+    if (!ReadCsvHead(in, part, line, error)) {
+        std::fclose(in);
+        error = "descent-map: " + path + ": " + error;
+        return nullptr;
+    }
+    return in;
+}
+
+}  // namespace
+
 bool CheckParts(const std::vector<std::string>& paths, CsvHead& head, std::vector<std::string>& ordered,
                 std::string& error)
 {
     std::vector<int> owner;  // the part that holds each tile
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        if (in == nullptr) {
-            error = OpenError(path);
-            return false;
-        }
         CsvHead part;
         int line;
-        bool read = ReadCsvHead(in, part, line, error);
-        std::fclose(in);
-        if (!read) {
-            error = "descent-map: " + path + ": " + error;
+        std::FILE* in = OpenPart(path, part, line, error);
+        if (in == nullptr)
             return false;
-        }
+        std::fclose(in);
         if (i == 0) {
             head = part;
             owner.assign(static_cast<size_t>(part.tile.n), -1);
@@ -423,14 +437,12 @@ bool ReadParts(const std::vector<std::string>& ordered, const CsvHead& head,
     const int n = static_cast<int>(ordered.size());
     for (int k = 0; k < n; ++k) {
         const std::string& path = ordered[static_cast<size_t>(k)];
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        if (in == nullptr) {
-            error = OpenError(path);
-            return false;
-        }
         CsvHead part;
         int line;
-        bool ok = ReadCsvHead(in, part, line, error);
+        std::FILE* in = OpenPart(path, part, line, error);
+        if (in == nullptr)
+            return false;
+        bool ok = true;
         const RowSpan span = TileRows(grid.height, Tile{k, n});
         std::vector<Cell> cells(static_cast<size_t>(grid.width));
         for (int row = span.first; ok && row < span.last; ++row) {
