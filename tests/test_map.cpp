@@ -533,14 +533,24 @@ TEST(MapCells, TilesShareOutEveryRowOnceInOrder)
 TEST(MapCsv, ACellReadsBackExactly)
 {
     Cell cells[3];
-    cells[0] = Cell{
-        7,       3,    {-1.99609375, 0.1}, {-1.0000004292177910, 5e-324}, -0.0, 25, Ending::converged, Stop::none, 0,
-        nullptr, 10130};
+    cells[0] = Cell{7,
+                    3,
+                    {-1.99609375, 0.1},
+                    {-1.0000004292177910, 5e-324},
+                    -0.0,
+                    25,
+                    Ending::converged,
+                    Stop::none,
+                    0,
+                    nullptr,
+                    10130,
+                    10130};
     cells[1] = Cell{
         0, 0, {1e155, -1e155}, {INFINITY, -NAN}, NAN, 1, Ending::fault, Stop::none, 0, FaultKindOfFlags(FE_OVERFLOW),
-        4};
-    cells[2] = Cell{1, 2,       {0, 0},    {1.7976931348623157e308, 0}, 1, 2147483647, Ending::stopped, Stop::counter,
-                    0, nullptr, 4294967296};
+        4, 6};
+    cells[2] = Cell{1, 2,          {0, 0},          {1.7976931348623157e308, 0},
+                    1, 2147483647, Ending::stopped, Stop::counter,
+                    0, nullptr,    21391051188,     4294967296};
     std::string text;
     for (const Cell& c : cells)
         AppendCsvRow(text, c);
@@ -562,13 +572,14 @@ TEST(MapCsv, ACellReadsBackExactly)
         EXPECT_EQ(back.ending, c.ending);
         EXPECT_EQ(back.stop, c.stop);
         EXPECT_EQ(back.fault, c.fault);
+        EXPECT_EQ(back.method, c.method);
         EXPECT_EQ(back.made, c.made);
     }
     std::fclose(in);
     EXPECT_EQ(text,
-              "7,3,-1.99609375,0.1,-1.000000429217791,5e-324,-0,25,converged,,10130\n"
-              "0,0,1e+155,-1e+155,inf,-nan,nan,1,fault,Overflow,4\n"
-              "1,2,0,0,1.7976931348623157e+308,0,1,2147483647,stopped,counter,4294967296\n");
+              "7,3,-1.99609375,0.1,-1.000000429217791,5e-324,-0,25,converged,,10130,10130\n"
+              "0,0,1e+155,-1e+155,inf,-nan,nan,1,fault,Overflow,4,6\n"
+              "1,2,0,0,1.7976931348623157e+308,0,1,2147483647,stopped,counter,21391051188,4294967296\n");
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST_F(Plot, PictureOfAVeryLongPathStaysSmall)
     for (int k = 0; k <= trace.run.N; ++k) {
         double r = 3.0 / (1 + k * 0.01), t = k * 0.7;
         double x = -1 + r * std::cos(t), y = 1 + r * std::sin(t);
-        trace.rows.push_back(TraceRow{k, x, y, 0, 0, 0, 0, 0, 0, 1});
+        trace.rows.push_back(TraceRow{k, x, y, 0, 0, 0, 0, 0, 0, 1, 1});
     }
     trace.end[0] = trace.rows.back().x;
     trace.end[1] = trace.rows.back().y;
@@ -220,8 +220,8 @@ Trace FarPoints()
     Trace trace;
     trace.run.N = 1;
     trace.run.end = Ending::left_area;
-    trace.rows.push_back(TraceRow{0, 7, 1, 4608, 0, 0, 0, 0, 0, 0});
-    trace.rows.push_back(TraceRow{1, 1e70, -1e70, 0, 0, 0, 0, 0, 0, 2});
+    trace.rows.push_back(TraceRow{0, 7, 1, 4608, 0, 0, 0, 0, 0, 0, 0});
+    trace.rows.push_back(TraceRow{1, 1e70, -1e70, 0, 0, 0, 0, 0, 0, 2, 2});
     trace.end[0] = 1e70;
     trace.end[1] = -1e70;
     return trace;
@@ -231,9 +231,9 @@ Trace ZigZagFarOut()
 {
     Trace trace;
     trace.run.N = 40;
-    trace.rows.push_back(TraceRow{0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0});
+    trace.rows.push_back(TraceRow{0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0, 0});
     for (int k = 1; k <= trace.run.N; ++k)
-        trace.rows.push_back(TraceRow{k, 1e7 + (k % 2) * 1e-4, 1e7 - k * 1e-5, 0, 0, 0, 0, 0, 0, 1});
+        trace.rows.push_back(TraceRow{k, 1e7 + (k % 2) * 1e-4, 1e7 - k * 1e-5, 0, 0, 0, 0, 0, 0, 1, 1});
     trace.end[0] = trace.rows.back().x;
     trace.end[1] = trace.rows.back().y;
     return trace;
@@ -534,9 +534,9 @@ TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
     std::istringstream csv(TraceCsv(trace));
     std::string line;
     std::getline(csv, line);
-    EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations");
+    EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations,made");
     std::getline(csv, line);
-    EXPECT_EQ(line, "0,7,1,4608,,,,,,");
+    EXPECT_EQ(line, "0,7,1,4608,,,,,,,");
     size_t k = 1;
     while (std::getline(csv, line)) {
         ASSERT_LT(k, trace.rows.size());
@@ -545,10 +545,11 @@ TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
         std::string field;
         while (std::getline(fields, field, ','))
             f.push_back(field);
-        ASSERT_EQ(f.size(), 10u) << line;
+        ASSERT_EQ(f.size(), 11u) << line;
         const TraceRow& r = trace.rows[k];
         EXPECT_EQ(std::stoi(f[0]), r.iteration);
         EXPECT_EQ(std::stoull(f[9]), r.evaluations);
+        EXPECT_EQ(std::stoull(f[10]), r.made);
         const double values[] = {r.x, r.y, r.jn, r.g0, r.g1, r.alp, r.a, r.b};
         for (int i = 0; i < 8; ++i) {
             const std::string& text = f[i + 1];

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kColumns[] = "row,col,x0,y0,x,y,Jn,N,ending,detail,evaluations";
+const char kColumns[] = "row,col,x0,y0,x,y,Jn,N,ending,detail,evaluations,made";
 const char kMagic[] = "# descent-map ";
 
 const char* EndingName(Ending e)
@@ -93,8 +93,8 @@ std::vector<std::string> Split(const std::string& text, char sep)
 bool ParseCell(const std::string& line, Cell& cell, std::string& error)
 {
     std::vector<std::string> f = Split(line, ',');
-    if (f.size() != 11) {
-        error = Formatted("%zu fields where a cell has 11", f.size());
+    if (f.size() != 12) {
+        error = Formatted("%zu fields where a cell has 12", f.size());
         return false;
     }
     const char* bad = nullptr;
@@ -106,7 +106,7 @@ bool ParseCell(const std::string& line, Cell& cell, std::string& error)
         bad = "end point";
     else if (!WholeInt(f[7], cell.N))
         bad = "N";
-    else if (!WholeInt(f[10], cell.made))
+    else if (!WholeInt(f[10], cell.method) || !WholeInt(f[11], cell.made))
         bad = "evaluations";
     if (bad != nullptr) {
         error = std::string("its ") + bad + " is not a number";
@@ -243,7 +243,8 @@ void AppendCsvRow(std::string& out, const Cell& c)
     case Ending::converged:
     case Ending::left_area: break;
     }
-    out += Formatted(",%llu\n", static_cast<unsigned long long>(c.made));
+    out +=
+        Formatted(",%llu,%llu\n", static_cast<unsigned long long>(c.method), static_cast<unsigned long long>(c.made));
 }
 
 bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)

@@ -122,7 +122,7 @@ void Keep(void* ctx, const Iteration& it)
 {
     auto* trace = static_cast<Trace*>(ctx);
     trace->rows.push_back(
-        TraceRow{it.N, it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b, it.evaluations});
+        TraceRow{it.N, it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b, it.method, it.made});
 }
 
 // The shortest text that reads back as the same double.
@@ -142,7 +142,7 @@ Trace RecordDescent(const Params& params)
     run.p = params;
     run.recorder = DescentRecorder{Keep, &trace};
     const double* start = run.p.u0;
-    trace.rows.push_back(TraceRow{0, start[0], start[1], Jn(start), NAN, NAN, NAN, NAN, NAN, 0});
+    trace.rows.push_back(TraceRow{0, start[0], start[1], Jn(start), NAN, NAN, NAN, NAN, NAN, 0, 0});
     Descend<MethodLine>(run, start, trace.end);
     // The trace may be copied or moved; the recorder would point at the old one.
     run.recorder = DescentRecorder{};
@@ -187,7 +187,7 @@ std::string EndingText(const Trace& trace)
 
 std::string TraceCsv(const Trace& trace)
 {
-    std::string out = "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations\n";
+    std::string out = "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations,made\n";
     for (const auto& r : trace.rows) {
         out += std::to_string(r.iteration);
         for (double value : {r.x, r.y, r.jn}) {
@@ -196,14 +196,14 @@ std::string TraceCsv(const Trace& trace)
         }
         if (r.iteration == 0) {
             // The start has no step.
-            out += ",,,,,,\n";
+            out += ",,,,,,,\n";
             continue;
         }
         for (double value : {r.g0, r.g1, r.alp, r.a, r.b}) {
             out += ',';
             AppendNumber(out, value);
         }
-        out += ',' + std::to_string(r.evaluations) + '\n';
+        out += ',' + std::to_string(r.evaluations) + ',' + std::to_string(r.made) + '\n';
     }
     return out;
 }
