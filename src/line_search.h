@@ -8,6 +8,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #ifdef DESCENT_VERIFY
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,17 @@ private:
 #endif
 };
 
+// Lines whose scans walk the points known ahead several at a time, in
+// vectors, where no evaluation can fault, shifting as the go-on rule says.
+template <class Line>
+concept WalksAhead = SkipsAhead<Line> &&
+    requires(const Line& J, ScanState& w, double D, std::uint64_t n, double lim, std::uint64_t& made)
+{
+    {
+        J.Walk(w, D, n, lim, made)
+        } -> std::same_as<std::uint64_t>;
+};
+
 // Lines whose scans can pass over stretches of points proven not to rise:
 // they evaluate the line function with every intermediate value (a Chain),
 // and prove from the chains at the two ends of a stretch that it does not
@@ -85,6 +97,22 @@ concept Certifies = SkipsAhead<Line> && requires(const Line& J, double p, double
         } -> std::same_as<bool>;
 };
 
+// The evaluations a run may make, as a multiple of its budget. No search
+// makes more than four times the evaluations of the plain method: the
+// golden section and the dichotomy make exactly theirs. A scan evaluates its
+// first two points, then walks the points made ahead, evaluating at most a
+// block of kWalkLanes lanes past where it ends, after at least one shift (10
+// evaluations where the plain method makes 3). Past kCertifyAfter points,
+// each attempt of a certificate (at most 49 evaluations) is followed by a
+// stretch of at least 64 points passed over or 256 points evaluated, and the
+// last block evaluates at most 255 points past the scan's end.
+inline constexpr std::uint64_t kMadeFactor = 4;
+
+inline std::uint64_t MadeLimit(const Work& w)
+{
+    return w.limit > UINT64_MAX / kMadeFactor ? UINT64_MAX : w.limit * kMadeFactor;
+}
+
 // A line function whose every evaluation is taken from the work account:
 // the one way the searches evaluate, so none can evaluate without counting.
 // It counts the evaluations it makes and those the plain method makes for
@@ -97,19 +125,6 @@ concept Certifies = SkipsAhead<Line> && requires(const Line& J, double p, double
 // times the budget, which a run the plain method finishes never reaches. It
 // keeps its counts while the search runs, so that the search's loop can keep
 // them in registers, and hands them to the account when it ends.
-// The evaluations a run may make, as a multiple of its budget. A scan makes
-// at most 1.75 times the evaluations of the plain method (each attempt of a
-// certificate, at most 49 evaluations, is followed by a stretch of at least
-// 64 points passed over or 256 points evaluated, and the last block evaluates
-// at most 255 points past the scan's end, after 512 single shifts), and every
-// other search exactly as many.
-inline constexpr std::uint64_t kMadeFactor = 2;
-
-inline std::uint64_t MadeLimit(const Work& w)
-{
-    return w.limit > UINT64_MAX / kMadeFactor ? UINT64_MAX : w.limit * kMadeFactor;
-}
-
 template <class Line>
 class Counted {
 public:
@@ -144,6 +159,8 @@ public:
 
     // The scan passed over k scan points that the plain method evaluates.
     void Credit(std::uint64_t k) { method_ += k; }
+    // The evaluations of the plain method so far in this search.
+    std::uint64_t Method() const { return method_; }
 
     // J at alf, an evaluation of the method; false (and the run stops) when
     // the budget is spent.
@@ -213,6 +230,41 @@ public:
         return true;
     }
 
+    // Walks the scan state w on through the points w.b + j*D, j = 1 ..
+    // most, known ahead, as Line::Walk does; returns the shifts made, which
+    // the method evaluates one by one. 0 when the budget is spent.
+    std::uint64_t Walk(ScanState& w, double D, std::uint64_t most, double lim) requires WalksAhead<Line>
+    {
+        const std::uint64_t lanes = Line::kWalkLanes;
+        const std::uint64_t most_made = (most + lanes - 1) / lanes * lanes;
+        if (!Take(most_made, 0))
+            return 0;
+        std::uint64_t made = 0;
+        const std::uint64_t k = J_.Walk(w, D, most, lim, made);
+        used_ -= most_made - made;
+        method_ += k;
+        return k;
+    }
+
+    // Walks the scan on from w through the points made ahead s[1], s[2],
+    // ..., as Line::WalkPoints does, at most most of them and within what
+    // the budget allows; returns the shifts made, each an evaluation of the
+    // method.
+    std::uint64_t WalkPoints(ScanState& w, const double* s, std::uint64_t most, double lim) requires WalksAhead<Line>
+    {
+        // Every shift counts for the method, so the plain method would not
+        // stop before left_ - method_ of them; and made stays within room_.
+        const std::uint64_t allowed = left_ > method_ ? left_ - method_ : 0;
+        most = std::min(most, allowed);
+        if (most == 0 || room_ < used_ + most + Line::kWalkLanes)
+            return 0;
+        std::uint64_t made = 0;
+        const std::uint64_t k = J_.WalkPoints(w, s, most, lim, made);
+        used_ += made;
+        method_ += k;
+        return k;
+    }
+
     // J at p, ahead of the scan, in a stretch proven to hold only finite
     // values.
     bool Proven(double p, double& value)
@@ -262,14 +314,16 @@ private:
     std::uint64_t method_ = 0;  // evaluations of the plain method since
 };
 
-// How a scan skips ahead once it has made kSerialBeforeSkip single shifts
-// (short scans never pay for it). Stretches of at least kMinStretch points
-// are offered to the certificates, the whole rest of the binade first, then
-// halves of it. Where none holds, the points are evaluated in runs that start
-// at kFirstRun points and double up to kMaxRun while certificates keep
-// failing, in blocks of at most kBlock; shorter rests of a binade go in
+// How a scan skips ahead. Inside a binade it walks the points known ahead in
+// vectors where no evaluation can fault. Once the scan has come kCertifyAfter
+// points far (short scans never pay for a proof), stretches of at least
+// kMinStretch points are offered to the certificates, the whole rest of the
+// binade first, then halves of it. Where none holds, the points are
+// evaluated in runs that start at kFirstRun points and double up to kMaxRun
+// while certificates keep failing; where an evaluation could fault, in
+// blocks of at most kBlock with the traps held, shorter rests of a binade in
 // blocks down to kMinBlock points, and below that in single shifts.
-inline constexpr int kSerialBeforeSkip = 512;
+inline constexpr std::uint64_t kCertifyAfter = 512;
 inline constexpr std::uint64_t kMinStretch = 64;
 inline constexpr std::uint64_t kFirstRun = 256;
 inline constexpr std::uint64_t kMaxRun = 8192;
@@ -342,6 +396,18 @@ std::uint64_t WalkRun(Counted<Line>& J, ScanState& w, Walk& at, const GoOn& goes
     return made;
 }
 
+// Walks the next `points` points ahead (or fewer, to the end) in vectors
+// while the go-on rule holds; returns how many shifts it made.
+template <class Line>
+std::uint64_t WalkVector(Counted<Line>& J, ScanState& w, Walk& at, const GoOn& goes, std::uint64_t points)
+{
+    if (!goes(w))
+        return 0;
+    const std::uint64_t k = J.Walk(w, at.ahead.D, std::min(points, at.end - at.done), goes.lim);
+    at.done += k;
+    return k;
+}
+
 #ifdef DESCENT_VERIFY
 // The build that checks its certificates: every point of a certified stretch
 // evaluated, outside the work account, and the run aborted where a value is
@@ -411,9 +477,15 @@ std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, do
     Walk at{};
     if (!KnownAhead(w, next, at.ahead))
         return 1;
-    if (!level && at.ahead.n < static_cast<std::uint64_t>(kMinBlock))
-        return at.ahead.n + 1;  // the rest of the binade, and into the next one
     at.end = std::min(at.ahead.n, at.ahead.FirstAtLimit(goes));
+    bool vectors = false;
+    if constexpr (WalksAhead<Line>) {
+        // The walk evaluates up to a block past the farthest point.
+        const double far = at.ahead.At(at.end) + Line::kWalkLanes * at.ahead.D;
+        vectors = J.line().CannotFault(far);
+    }
+    if (!level && !vectors && at.ahead.n < static_cast<std::uint64_t>(kMinBlock))
+        return at.ahead.n + 1;  // the rest of the binade, and into the next one
     if (level) {
         // Level jump: J is the same everywhere, so every shift up to end
         // goes on, and the values stay as they are.
@@ -424,19 +496,24 @@ std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, do
     }
     bool moved = false;
     while (goes(w) && at.done < at.end && J.work().stop == Stop::none) {
+        std::uint64_t points = at.end - at.done;
         if constexpr (Certifies<Line>) {
-            if (at.end - at.done >= kMinStretch) {
-                if (Certified(J, w, at)) {
-                    moved = true;
-                    run = kFirstRun;
-                    continue;
+            if (J.Method() < kCertifyAfter) {
+                points = std::min(points, kCertifyAfter - J.Method());
+            } else {
+                if (points >= kMinStretch) {
+                    if (Certified(J, w, at)) {
+                        moved = true;
+                        run = kFirstRun;
+                        continue;
+                    }
+                    if (J.work().stop != Stop::none)
+                        break;
                 }
-                if (J.work().stop != Stop::none)
-                    break;
+                points = std::min(run, points);
             }
         }
-        const std::uint64_t points = std::min(run, at.end - at.done);
-        const std::uint64_t made = WalkRun(J, w, at, goes, points);
+        const std::uint64_t made = vectors ? WalkVector(J, w, at, goes, points) : WalkRun(J, w, at, goes, points);
         moved = moved || made > 0;
         if (made < points)
             break;
@@ -511,10 +588,47 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
             return false;
     } else {
         const bool level = J.line().Level();
-        if (!level && !ShiftsApart(J, w, h, goes, kSerialBeforeSkip))
-            return false;
         std::uint64_t run = kFirstRun;
+        // The scan points made ahead, and the number of the right end among
+        // them; the walk evaluates only there, and only where no evaluation
+        // can fault.
+        std::size_t have = 0;
+        const double* s = nullptr;
+        std::size_t index = 1;
+        bool walks = false;
+        if constexpr (WalksAhead<Line>) {
+            if (!level) {
+                s = MadeScanPoints(h, kCertifyAfter + Line::kWalkLanes, have);
+                walks = have > 0 && J.line().CannotFault(s[have]);
+            }
+        }
         while (goes(w)) {
+            if constexpr (WalksAhead<Line>) {
+                // Short scans, and the start of every scan until it could
+                // try a proof: walked in vectors through the scan points made
+                // ahead, where no evaluation there can fault. Where the walk
+                // stops short of that while the scan goes on (the budget),
+                // a single shift decides.
+                if (walks && index + Line::kWalkLanes < have && J.Method() < kCertifyAfter) {
+                    const std::uint64_t most =
+                        std::min<std::uint64_t>(have - index - Line::kWalkLanes, kCertifyAfter - J.Method());
+                    const std::uint64_t k = J.WalkPoints(w, s + index, most, goes.lim);
+                    index += k;
+                    if (k == 0 && goes(w)) {
+                        if (!Shifts(J, w, h, goes, 1))
+                            return false;
+                        ++index;
+                    }
+                    continue;
+                }
+            }
+            if (!level && J.Method() < kCertifyAfter) {
+                // Single shifts up to where a scan skips ahead, so that a
+                // short scan evaluates no point past its end.
+                if (!ShiftsApart(J, w, h, goes, kCertifyAfter - J.Method()))
+                    return false;
+                continue;
+            }
             ScanState ahead;
             if (std::uint64_t serial = SkipAhead(J, ahead, w, h + w.b, goes, level, run); serial == 0)
                 w = ahead;

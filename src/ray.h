@@ -2,10 +2,14 @@
 // plain one, which evaluates the gradient at every step length, and the ray,
 // whose gradient is taken once and which offers the scan its skip-ahead steps.
 #pragma once
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "main_module.h"
+#include "scan_points.h"
 
 // J(alf, u) as the method writes it: the gradient at u computed afresh, the
 // trial point u - Jg(u)*alf, and Jn there.
@@ -83,6 +87,19 @@ struct Ray {
     bool NoRise(const Chain& lo, const Chain& hi, double D) const;
     // J at n step lengths at once, with the widest vectors the processor has.
     void Values(const double* alf, double* value, int n) const;
+    // Walks the scan on from w, which goes on, through the points w.b + j*D,
+    // j = 1 .. most, known exactly ahead of it, while the go-on rule holds
+    // (J does not rise, and the right end is below lim), evaluating them
+    // several at a time with the widest vectors the processor has, and only
+    // where no evaluation can fault (below FaultFreeBelow). Returns the
+    // shifts made, and adds the evaluations made to made.
+    std::uint64_t Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const;
+    static constexpr int kWalkLanes = 8;  // the most lanes of a walk's vectors
+    // Walks the scan on in the same way through points made ahead: from the
+    // state whose right end is s[0], through s[1], s[2], ... s[most] and a
+    // few more that the walk may evaluate past its end (kWalkLanes - 1).
+    std::uint64_t WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                             std::uint64_t& made) const;
 };
 
 // The line of type Line from u, its gradient computed here.

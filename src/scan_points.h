@@ -11,6 +11,7 @@
 #pragma once
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace line {
@@ -67,6 +68,32 @@ struct Ahead {
         return j;
     }
 };
+
+// The first scan points of a scan with step h, s(0) = 0 and
+// s(k + 1) = h + s(k), made by repeated addition as the scan makes them:
+// they depend on h alone, so that every scan of a descent, and every
+// descent with the same h, walks the same points. At least the first n of
+// them, at most kMadePoints, are kept for the h (and the rounding mode) a
+// thread last asked for;
+// have gets how many there are (fewer where they would grow too large to
+// add h to without overflow). s(0) is the first.
+inline constexpr std::size_t kMadePoints = 1024;
+const double* MadeScanPoints(double h, std::size_t n, std::size_t& have);
+
+// Whether mid, b and the next scan point of the state w lie in one binade of
+// normal doubles, below its top; then the points ahead are b + j*D while
+// they stay below top. Only exponents are compared: no division.
+inline bool InOneBinade(const ScanState& w, double next, double& top, double& D)
+{
+    if (!(w.b >= 0x1p-1022 && next > w.b))
+        return false;
+    const std::uint64_t field = std::bit_cast<std::uint64_t>(w.b) >> 52;
+    if (field + 1 >= 2047)
+        return false;
+    top = std::bit_cast<double>((field + 1) << 52);
+    D = next - w.b;
+    return w.mid >= top / 2 && next < top;
+}
 
 // The points ahead of the scan state w, whose next scan point is next: known
 // when mid and b lie in one binade and next does not leave it. False

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "block.h"
+#include "line_search.h"
 
 namespace {
 
@@ -208,7 +209,8 @@ TEST_F(Guards, BudgetBoundsTheWholeRun)
             Descend<Ray>(r, r.p.u0, end);
         EXPECT_EQ(r.work.stop, Stop::budget);
         EXPECT_EQ(r.end, Ending::stopped);
-        EXPECT_LE(r.work.made, r.work.limit);
+        EXPECT_LE(r.work.charged, r.work.limit);
+        EXPECT_LE(r.work.made, line::kMadeFactor * r.work.limit);
         EXPECT_EQ(r.N, 1);
     }
 }
