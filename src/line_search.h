@@ -26,6 +26,8 @@ namespace line {
 struct Bracket {
     double a;
     double b;
+    double inner = 0;   // the scan point in it with the lowest value the scan saw
+    double Jinner = 0;  // J there
 };
 
 // Lines that can skip ahead along the scan: they tell a level ray (zero
@@ -323,9 +325,9 @@ private:
 // while certificates keep failing; where an evaluation could fault, in
 // blocks of at most kBlock with the traps held, shorter rests of a binade in
 // blocks down to kMinBlock points, and below that in single shifts.
-inline constexpr std::uint64_t kCertifyAfter = 512;
-inline constexpr std::uint64_t kMinStretch = 64;
-inline constexpr std::uint64_t kFirstRun = 256;
+inline constexpr std::uint64_t kCertifyAfter = 2048;
+inline constexpr std::uint64_t kMinStretch = 512;
+inline constexpr std::uint64_t kFirstRun = 1024;
 inline constexpr std::uint64_t kMaxRun = 8192;
 inline constexpr int kBlock = 256;
 inline constexpr int kMinBlock = 32;
@@ -579,6 +581,8 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     double value[2];
     if (!J.At(start, value, 2))  // J(0) first, then J(h)
         return false;
+    s.inner = s.a;
+    s.Jinner = value[0];
     if (value[0] < value[1])  // J rises at once: [0, h]
         return true;
     ScanState w{s.a - h, s.a, s.b, value[0], value[1]};
@@ -598,7 +602,7 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
         bool walks = false;
         if constexpr (WalksAhead<Line>) {
             if (!level) {
-                s = MadeScanPoints(h, kCertifyAfter + Line::kWalkLanes, have);
+                s = MadeScanPoints(h, have);
                 walks = have > 0 && J.line().CannotFault(s[have]);
             }
         }
@@ -638,6 +642,8 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     }
     s.a = w.a;
     s.b = w.b;
+    s.inner = w.mid;
+    s.Jinner = w.u1;
     return true;
 }
 
@@ -696,6 +702,153 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
     uz = u1;
     return Ju1;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The golden-section search as GoldenSection makes it, for a line whose
+// evaluations in [a, b] cannot fault, with its one branch in a pass on a
+// forecast of the pass in place of the values: every pass is made as a
+// model of the line foretells it, and its value only checks the forecast;
+// where it tells otherwise the pass is made as the value says. A branch on
+// the forecast is decided as soon as the model is, while one on the value
+// waits for the value, so that a branch the processor guessed wrong costs
+// little, and one it guessed right lets it run on from pass to pass. Every
+// evaluation, its order and every outcome are those of GoldenSection.
+//
+// The model. In exact arithmetic the kept point is one of the segment's two
+// golden points, the new point the other. Let t be the lowest point of the
+// parabola through the first two test points and the scan's inner point, at
+// x = (t - a1)/(b1 - a1) in the segment. The new point is kept when it lies
+// on t's side of the middle; then, or when it is dropped, the lower part of
+// the segment remains when t lies in its lower half (x < 1/2), and the kept
+// point is then its upper golden point; the segment is s2 times as long,
+// so that x becomes x/s2, or (x - s1)/s2 when the upper part remains. So
+// each pass turns on one question, whether x < 1/2, and the model answers it
+// by itself. Rounding moves the points off their golden places and can put
+// the new point on the other side; the check catches that too, and the
+// model then takes up the segment as it is.
+template <class Line>
+double GoldenSectionAhead(Counted<Line>& J, double a, double b, double e, double& uz, double inner, double Jinner)
+{
+    double s1 = (3 - std::sqrt(5.0)) / 2;  // golden fractions, s1 + s2 = 1
+    double s2 = (std::sqrt(5.0) - 1) / 2;
+    double a1 = a;  // ends of the shrinking segment
+    double b1 = b;
+    double u1 = (b1 - a1) * s1 + a1;  // kept point, lowest value so far
+    double u2 = (b1 - a1) * s2 + a1;  // newest test point
+    uz = u1;
+    const double first[2] = {u1, u2};
+    double value[2];
+    if (!J.At(first, value, 2))
+        return 0;
+    double Ju1 = value[0];
+    double Ju2 = value[1];
+    // The lowest point of the parabola; the middle of the segment where it
+    // has none there.
+    double t = (a1 + b1) / 2;
+    if (inner > u1 && inner < u2) {
+        const double d1 = inner - u1, d2 = u2 - inner;
+        const double f1 = Jinner - Ju2, f2 = Jinner - Ju1;
+        const double across = d1 * f1 + d2 * f2;
+        const double lowest = inner - (d1 * d1 * f1 - d2 * d2 * f2) / (2 * across);
+        if (across < 0 && lowest > a1 && lowest < b1)
+            t = lowest;
+    }
+    if (Ju1 > Ju2) {  // first cut: the part left of u1 goes
+        a1 = u1;
+        u1 = u2;
+        Ju1 = Ju2;
+    } else {  // the part right of u2 goes
+        b1 = u2;
+    }
+    const double grow = 1 / s2, shift = s1 / s2;
+    double x = 0;        // t's place in the segment
+    double before = 0;   // the length of the segment before the pass
+    bool left = false;   // the new point lies below the kept one
+    bool keeps = false;  // and it is kept, as its value says
+    bool lower = false;  // t lies in the lower half of the segment, as the model says
+    // A pass up to its forecast; false where the search ends before it.
+    const auto place = [&] {
+        if (!(std::sqrt((b1 - a1) * (b1 - a1)) >= e))
+            return false;
+        before = b1 - a1;
+        u2 = a1 + b1 - u1;  // mirror of the kept point
+        if (!J.At(u2, Ju2))
+            return false;
+        left = u2 < u1;
+        keeps = left ? !(Ju2 > Ju1) : Ju1 > Ju2;  // on equal values the right part goes
+        lower = x < 0.5;
+        return true;
+    };
+    // Where the value and the forecast differ: the pass as the value says,
+    // and the model taken up again.
+    const auto correct = [&] {
+        if (keeps) {
+            (left ? b1 : a1) = u1;
+            u1 = u2;
+            Ju1 = Ju2;
+        } else {
+            (left ? a1 : b1) = u2;
+        }
+    };
+resume:
+    x = (t - a1) / (b1 - a1);
+    if (u1 > (a1 + b1) / 2)
+        goto kept_upper;
+kept_lower:
+    // The kept point is the lower golden point; the new point lies above it.
+    if (!place())
+        goto done;
+    if (left || keeps == lower) [[unlikely]] {
+        correct();
+        goto check_and_resume;
+    }
+    if (lower) {  // the new point is dropped, the part above it goes
+        b1 = u2;
+        x = x * grow;
+        if (!(b1 - a1 < before))
+            goto done;
+        goto kept_upper;
+    }
+    // the new point is kept, the part below the old kept point goes
+    a1 = u1;
+    u1 = u2;
+    Ju1 = Ju2;
+    x = x * grow - shift;
+    if (!(b1 - a1 < before))
+        goto done;
+    goto kept_lower;
+kept_upper:
+    // The kept point is the upper golden point; the new point lies below it.
+    if (!place())
+        goto done;
+    if (!left || keeps != lower) [[unlikely]] {
+        correct();
+        goto check_and_resume;
+    }
+    if (lower) {  // the new point is kept, the part above the old kept point goes
+        b1 = u1;
+        u1 = u2;
+        Ju1 = Ju2;
+        x = x * grow;
+        if (!(b1 - a1 < before))
+            goto done;
+        goto kept_upper;
+    }
+    // the new point is dropped, the part below it goes
+    a1 = u2;
+    x = x * grow - shift;
+    if (!(b1 - a1 < before))
+        goto done;
+    goto kept_lower;
+check_and_resume:
+    if (!(b1 - a1 < before))  // no progress: rounding holds the segment
+        goto done;
+    goto resume;
+done:
+    uz = u1;
+    return Ju1;
+}
+#endif
 
 // Dichotomy search on [a, b]: two test points e/100 apart round the middle,
 // the part beyond the worse one goes. Leaves the middle of the last pair in

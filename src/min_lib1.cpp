@@ -1,6 +1,9 @@
 // The one-dimensional searches, bound to a run and to the parameter block.
 #include "min_lib1.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "line_search.h"
 #include "main_module.h"
 
@@ -12,12 +15,20 @@ void FindSegm(RunContext& r, const Line& J)
     line::Scan(counted, r.p.h, r.p.Uoo, s);
     r.a = s.a;
     r.b = s.b;
+    r.inner = s.inner;
+    r.Jinner = s.Jinner;
 }
 
 template <class Line>
 double Min2(RunContext& r, const Line& J)
 {
     line::Counted<Line> counted(J, r.work);
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (line::SkipsAhead<Line>) {
+        if (J.CannotFault(std::max(std::fabs(r.a), std::fabs(r.b))))
+            return line::GoldenSectionAhead(counted, r.a, r.b, r.p.e, r.uz, r.inner, r.Jinner);
+    }
+#endif
     return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz);
 }
 

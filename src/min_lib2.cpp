@@ -99,7 +99,7 @@ double Descend(RunContext& r, const double* u0, double* um)
     r.faults = 0;
     // With the traps on a fault ends the process; with them off, the
     // descent ends after the iteration that raised one.
-    std::feclearexcept(kFaultFlags);
+    ClearFaults();
     for (;;) {
         if (r.N == INT_MAX) {
             r.work.stop = Stop::counter;
@@ -121,7 +121,7 @@ double Descend(RunContext& r, const double* u0, double* um)
         if (r.recorder.record != nullptr)
             r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before.made,
                                                         r.work.method - before.method});
-        if (int raised = std::fetestexcept(kFaultFlags); raised != 0) {
+        if (int raised = RaisedFaults(); raised != 0) {
             r.end = Ending::fault;
             r.faults = raised;
             break;

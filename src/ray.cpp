@@ -296,6 +296,19 @@ bool Wide() { return Width() >= 1; }
 
 }  // namespace
 
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return Wide();
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+}  // namespace
+
 std::uint64_t Ray::Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const
 {
 #if defined(__x86_64__) || defined(__i386__)

@@ -72,13 +72,12 @@ struct Ahead {
 // The first scan points of a scan with step h, s(0) = 0 and
 // s(k + 1) = h + s(k), made by repeated addition as the scan makes them:
 // they depend on h alone, so that every scan of a descent, and every
-// descent with the same h, walks the same points. At least the first n of
-// them, at most kMadePoints, are kept for the h (and the rounding mode) a
-// thread last asked for;
-// have gets how many there are (fewer where they would grow too large to
-// add h to without overflow). s(0) is the first.
-inline constexpr std::size_t kMadePoints = 1024;
-const double* MadeScanPoints(double h, std::size_t n, std::size_t& have);
+// descent with the same h, walks the same points. kMadePoints of them are
+// kept for the h (and the rounding mode) a thread last asked for; have gets
+// how many there are (fewer where they would grow too large to add h to
+// without overflow). s(0) is the first.
+inline constexpr std::size_t kMadePoints = 4096;
+const double* MadeScanPoints(double h, std::size_t& have);
 
 // Whether mid, b and the next scan point of the state w lie in one binade of
 // normal doubles, below its top; then the points ahead are b + j*D while
