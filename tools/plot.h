@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "figure.h"
 #include "formatted.h"
 #include "params.h"
 #include "run.h"
@@ -62,32 +63,6 @@ std::string EndingText(const Trace& trace);
 
 // "1 iteration", "2 iterations".
 std::string Iterations(int n);
-
-// A rectangle on the canvas in pixels, y downwards.
-struct Box {
-    double x, y, width, height;
-};
-
-// A text of the picture with the box it covers, as estimated from its font
-// size and characters, and the panel it lies in (-1: outside every panel).
-struct PlacedText {
-    std::string kind;  // the class of the text element: "title", "label", "tick", ...
-    std::string text;
-    Box box;
-    int panel;
-};
-
-struct PlacedPanel {
-    std::string name;  // "main", "close-up", "legend", "colour bar"
-    Box box;
-};
-
-// Where the picture put its panels and texts.
-struct Layout {
-    double width = 0, height = 0;  // the canvas
-    std::vector<PlacedPanel> panels;
-    std::vector<PlacedText> texts;
-};
 
 // The picture: contours of Jn, the area's boundary, the path, a close-up of
 // its end when the whole view is too coarse for it, labels, a legend, a
