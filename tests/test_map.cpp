@@ -30,6 +30,7 @@
 #include "min_lib2.h"
 #include "ray.h"
 #include "run.h"
+#include "version.h"
 
 namespace {
 
@@ -233,11 +234,27 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
     swapped.replace(swapped.find("\n4,1,"), 5, "\n4,2,");
     std::ofstream(dir_ + "swapped.csv", std::ios::binary) << swapped;
     std::ofstream(dir_ + "notes.csv", std::ios::binary) << "x,y\n1,2\n";
+    // Parts that differ from part1.csv in one thing only: the step of scan,
+    // the start of one cell, one line more, the version that made it, and
+    // the rows that the header gives its tile.
+    ASSERT_EQ(Map(args + " --h 0.002 --tile 1/4 --csv other_h.csv").status, 0);
+    const std::string part1 = Slurp(dir_ + "part1.csv");
+    auto variant = [&](const char* name, const std::string& from, const std::string& to) {
+        std::string text = part1;
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(dir_ + name, std::ios::binary) << text;
+    };
+    variant("moved.csv", "\n3,4,1,", "\n3,4,1.0000000000000002,");
+    const std::string last_line = part1.substr(part1.rfind('\n', part1.size() - 2) + 1);
+    std::ofstream(dir_ + "longer.csv", std::ios::binary) << part1 << last_line;
+    variant("older.csv", std::string("# descent-map ") + kVersion + "\n", "# descent-map 0.9.0\n");
+    variant("rows.csv", " rows=2-3\n", " rows=2-4\n");
     const std::vector<std::string> before = Entries(dir_);
 
     struct Case {
         const char* parts;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"part0.csv part1.csv part3.csv", "descent-map: the map is not complete: no part holds tile 2/4\n"},
@@ -256,6 +273,16 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
         {"part0.csv notes.csv",
          "descent-map: notes.csv: it is not a CSV of descent-map: its first line is not '# descent-map VERSION'\n"},
         {"part0.csv gone.csv", "descent-map: gone.csv: No such file or directory\n"},
+        {"part0.csv other_h.csv part2.csv part3.csv",
+         "descent-map: other_h.csv is of another map: its h=0.002 differs from part0.csv's h=0.001\n"},
+        {"part0.csv moved.csv part2.csv part3.csv",
+         "descent-map: moved.csv: line 16: the start of cell 3,4 is not the centre of the cell\n"},
+        {"part0.csv longer.csv part2.csv part3.csv",
+         "descent-map: longer.csv: line 18: more lines than the cells of tile 1/4\n"},
+        {"part0.csv older.csv part2.csv part3.csv",
+         std::string("descent-map: older.csv was made by descent-map 0.9.0, part0.csv by ") + kVersion + "\n"},
+        {"part0.csv rows.csv part2.csv part3.csv",
+         "descent-map: rows.csv: its header's rows=2-4 are not the rows of tile 1/4\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(std::string("--merge ") + c.parts + " --png map.png --csv map.csv");
@@ -456,6 +483,25 @@ Decoded Decode(const std::string& path)
     return d;
 }
 
+// The colour of a cell written out with its literal values: the hue of its
+// destination (blue, vermilion, bluish green, grey, reddish purple, yellow),
+// 256 shades from the hue mixed 60 % with white at 1 iteration through the
+// hue itself to 30 % of it at the top of the scale, evenly in log N.
+Rgb Expected(Destination where, int n, int top)
+{
+    static const double hues[kDestinations][3] = {{0, 114, 178},   {213, 94, 0},    {0, 158, 115},
+                                                  {140, 140, 140}, {204, 121, 167}, {240, 228, 66}};
+    const int level = n <= 1 ? 0 : std::min(255, static_cast<int>(256 * std::log(n) / std::log(top)));
+    const double t = level / 255.0;
+    Rgb out;
+    for (int i = 0; i < 3; ++i) {
+        const double c = hues[static_cast<int>(where)][i];
+        const double v = t < 0.5 ? c + (255 - c) * 0.6 * (1 - 2 * t) : c * (1 - 0.7 * (2 * t - 1));
+        out[static_cast<size_t>(i)] = static_cast<std::uint8_t>(std::lround(v));
+    }
+    return out;
+}
+
 TEST_F(MapCommand, EachPixelShowsWhereItsCellWentAndTheLegendLiesBelow)
 {
     // Wider than the legend, so that the map fills the picture's width.
@@ -464,22 +510,22 @@ TEST_F(MapCommand, EachPixelShowsWhereItsCellWentAndTheLegendLiesBelow)
     CsvHead head;
     std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
     Decoded picture = Decode(dir_ + "map.png");
-    MapPicture expected(head.grid);
-    int largest = 1;
     std::set<Destination> seen;
-    for (const Cell& cell : cells) {
-        expected.Add(cell);
-        largest = std::max(largest, cell.N);
+    for (const Cell& cell : cells)
         seen.insert(WhereItWent(cell));
-    }
-    ASSERT_EQ(picture.width, static_cast<png_uint_32>(expected.Width()));
-    ASSERT_EQ(picture.height, static_cast<png_uint_32>(expected.Height()));
-    EXPECT_EQ(picture.width, 300u);
+    ASSERT_EQ(picture.width, 300u);
     EXPECT_GT(picture.height, 12u);
     EXPECT_EQ(seen, (std::set<Destination>{Destination::minus_one, Destination::plus_one, Destination::left_area}));
+    // The scale runs up to the largest N of the map, 112 here.
     for (const Cell& cell : cells)
-        EXPECT_EQ(picture.At(cell.col, cell.row), CellColour(WhereItWent(cell), cell.N, ScaleTop(largest)))
+        EXPECT_EQ(picture.At(cell.col, cell.row), Expected(WhereItWent(cell), cell.N, 112))
             << "cell " << cell.row << "," << cell.col;
+    // A few pixels as they are: out of the area in 1 iteration, pale grey;
+    // 37 iterations to (-1, 1); the deepest, 112 iterations, to either minimum.
+    EXPECT_EQ(picture.At(0, 0), (Rgb{209, 209, 209}));
+    EXPECT_EQ(picture.At(95, 2), (Rgb{0, 72, 112}));
+    EXPECT_EQ(picture.At(87, 2), (Rgb{0, 34, 53}));
+    EXPECT_EQ(picture.At(212, 2), (Rgb{64, 28, 0}));
     // The legend strip starts on paper.
     EXPECT_EQ(picture.At(0, 12), kPaper);
 }
