@@ -255,6 +255,14 @@ std::vector<std::string> WrapColumns(const std::string& text, size_t columns)
     return lines;
 }
 
+std::string ParametersText(const Params& p, Search search, bool with_start)
+{
+    std::string out = "e = " + Shortest(p.e) + ",  h = " + Shortest(p.h) + ",  Uoo = " + Shortest(p.Uoo);
+    if (with_start)
+        out += ",  u0 = (" + Shortest(p.u0[0]) + ", " + Shortest(p.u0[1]) + ")";
+    return out + (search == Search::dichotomy ? ",  dichotomy search" : ",  golden-section search");
+}
+
 bool InView(const View& v, double x, double y)
 {
     return x >= v.x0 && x <= v.x0 + v.span_x && y >= v.y0 && y <= v.y0 + v.span_y;

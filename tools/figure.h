@@ -97,6 +97,11 @@ std::vector<std::string> WrapWords(const std::string& text, double width, const 
 // pieces put together give the line back exactly.
 std::vector<std::string> WrapColumns(const std::string& text, size_t columns);
 
+// The parameters of a run as a header writes them, each number in the
+// shortest text that reads back as the same double, and its search; with
+// the original point when with_start.
+std::string ParametersText(const Params& p, Search search, bool with_start);
+
 // ---- Views, axes and ticks
 
 // A window of the plane, from (x0, y0) across span_x and up span_y, drawn in

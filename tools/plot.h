@@ -1,6 +1,7 @@
 // descent-plot: the options, the recorded descent, and its CSV and SVG forms.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@
 enum class Ask { run, help, version };
 
 struct PlotOptions {
-    Params params;    // the descent's parameters, the program's defaults unless given
-    std::string svg;  // file for the picture, if any; "-" is standard output
-    std::string csv;  // file for the trace, if any; "-" is standard output
+    Params params;                   // the descent's parameters, the program's defaults unless given
+    Search search = Search::golden;  // the search that narrows each step's bracket
+    std::string svg;                 // file for the picture, if any; "-" is standard output
+    std::string csv;                 // file for the trace, if any; "-" is standard output
     Ask ask = Ask::run;
 };
 
@@ -42,18 +44,35 @@ struct TraceRow {
 };
 
 struct Trace {
-    RunContext run;  // the run as the descent left it: parameters, counter, work, how it ended
-    std::vector<TraceRow> rows;
-    double end[2] = {0, 0};  // the point the descent returned (on a stop, the last it reached)
+    RunContext run;              // the run as the descent left it: parameters, search, counter, work, how it ended
+    std::vector<TraceRow> rows;  // every point, or of a long path those its figure draws
+    double end[2] = {0, 0};      // the point the descent returned (on a stop, the last it reached)
 };
 
-// Runs the program's own descent with these parameters and records every
-// iteration, however the run ends; reports nothing.
-Trace RecordDescent(const Params& params);
+// Runs the program's own descent with these parameters and this search and
+// records every iteration, however the run ends; reports nothing.
+Trace RecordDescent(const Params& params, Search search = Search::golden);
 
-// The trace as CSV: a header line and one row per point, each number in the
-// shortest text that reads back as the same double.
+// Runs the descent that setup describes (its parameters, search and budget)
+// and hands each row to each as it comes, the start first. The trace keeps
+// only what its figure draws: every row of a path of up to kKeepAll points;
+// of a longer one the start, the first step, the end, and the points that
+// move at least half a pixel of the figure's finest panel from the last one
+// kept and do not go back along a line already drawn. So the memory stays
+// bounded however many iterations the descent makes.
+Trace FollowDescent(const RunContext& setup, const std::function<void(const TraceRow&)>& each);
+
+// Paths of up to this many points are drawn with every point.
+inline constexpr int kKeepAll = 5000;
+// The sides of the figure's main panel when it is alone and of the close-up, in pixels.
+inline constexpr double kMainAlone = 760, kCloseSide = 380;
+
+// The trace as CSV: the line of column names and one line per row, each
+// number in the shortest text that reads back as the same double, and the
+// search in a column of its own.
 std::string TraceCsv(const Trace& trace);
+const char* TraceCsvColumns();
+void AppendTraceRow(std::string& out, const TraceRow& row, Search search);
 
 // The result line as the program prints it, without its leading new line.
 std::string ResultLine(const Trace& trace);

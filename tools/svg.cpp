@@ -14,12 +14,9 @@
 
 namespace {
 
-constexpr double kMainAlone = 760;   // side of the main panel when there is no close-up
-constexpr double kMainBeside = 600;  // and beside a close-up
-constexpr double kCloseSide = 380;   // side of the close-up
+constexpr double kMainBeside = 600;  // side of the main panel beside a close-up
 constexpr double kPanelGap = 56;     // between the two panels, crossed by the lines that join them
 constexpr int kGrid = 160;           // cells per side of a contour grid
-constexpr size_t kKeepAll = 5000;    // paths up to this many points keep every vertex
 
 const char* const kCloseColour = "#8e44ad";  // the close-up's frame, its region in the main panel, the lines between
 
@@ -89,18 +86,18 @@ void Contours(std::string& out, const Grid& g, const View& v, const Levels& leve
 
 // ---- The path
 
-// The path's vertices on the canvas: every one while the file stays small.
-// A longer path keeps a vertex only where it lies at least a pixel from the
-// last one kept, so its size follows the length of the path on the picture,
-// not the iterations.
+// The path's vertices on the canvas: every one of a path of up to kKeepAll
+// points. A longer path keeps a vertex only where it lies at least half a
+// pixel from the last one kept, and always its first and its last, so its
+// size follows the length of the path on the picture, not the iterations.
 std::vector<Pixel> PathPixels(const View& v, const Trace& trace, size_t first)
 {
     std::vector<Pixel> out;
-    const bool thin = trace.rows.size() > kKeepAll;
+    const bool thin = trace.run.N >= kKeepAll;
     for (size_t k = first; k < trace.rows.size(); ++k) {
         Pixel p{Tenth(v.X(trace.rows[k].x)), Tenth(v.Y(trace.rows[k].y))};
         bool final_point = k + 1 == trace.rows.size();
-        if (thin && !out.empty() && !final_point && std::hypot(p.x - out.back().x, p.y - out.back().y) < 1)
+        if (thin && !out.empty() && !final_point && std::hypot(p.x - out.back().x, p.y - out.back().y) < 0.5)
             continue;
         out.push_back(p);
     }
@@ -136,10 +133,7 @@ struct Plan {
 // The header's lines that do not wrap.
 std::string Title() { return "Steepest descent on Jn = (y - x\u00b2)\u00b2 + (1 - x\u00b2)\u00b2"; }
 
-std::string Parameters(const Params& o)
-{
-    return Formatted("e = %g,  h = %g,  Uoo = %g,  u0 = (%g, %g)", o.e, o.h, o.Uoo, o.u0[0], o.u0[1]);
-}
+std::string Parameters(const RunContext& run) { return ParametersText(run.p, run.search, true); }
 
 Plan PlanOf(const Trace& trace)
 {
@@ -148,7 +142,7 @@ Plan PlanOf(const Trace& trace)
     // The close-up is the path after its first step, when that part is small
     // in the whole view.
     plan.whole = ViewOf(trace, 0, true, 1.0);
-    if (trace.rows.size() >= 4) {
+    if (trace.run.N >= 3) {
         plan.close = ViewOf(trace, 1, false, plan.whole.span_x * 1e-12);
         plan.has_close = plan.close.span_x <= plan.whole.span_x / 4;
     }
@@ -227,7 +221,7 @@ Plan PlanOf(const Trace& trace)
     right = std::max(right, Right(plan.legend));
 
     right = std::max({right, kMargin + TextBox(0, 0, Style{kTitleSize, Font::bold, "#000"}, Title()).width,
-                      kMargin + TextBox(0, 0, Style{kTextSize, Font::sans, "#000"}, Parameters(o)).width});
+                      kMargin + TextBox(0, 0, Style{kTextSize, Font::sans, "#000"}, Parameters(trace.run)).width});
     plan.width = std::ceil(right + kMargin);
     return plan;
 }
@@ -241,7 +235,7 @@ double Header(Figure& fig, const Trace& trace, const Plan& plan)
     double y = kMargin + 0.8 * kTitleSize;
     fig.Text(kMargin, y, Style{kTitleSize, Font::bold, "#000"}, Title(), "title");
     y += kLineStep + 4;
-    fig.Text(kMargin, y, text_style, Parameters(trace.run.p), "parameters");
+    fig.Text(kMargin, y, text_style, Parameters(trace.run), "parameters");
     if (trace.run.end != Ending::stopped) {
         // A stopped run prints no result line.
         const std::string prints = "descent prints:";
