@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -23,8 +24,10 @@
 #include <vector>
 
 #include "fault_report.h"
+#include "figure_check.h"
 #include "map.h"
 #include "map_csv.h"
+#include "map_figure.h"
 #include "map_options.h"
 #include "map_picture.h"
 #include "min_lib2.h"
@@ -33,14 +36,6 @@
 #include "version.h"
 
 namespace {
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> Entries(const std::string& dir)
 {
@@ -467,12 +462,12 @@ struct Decoded {
     }
 };
 
-Decoded Decode(const std::string& path)
+Decoded DecodePng(const std::string& png)
 {
     Decoded d;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
         return d;
     image.format = PNG_FORMAT_RGB;
     d.rgb.resize(PNG_IMAGE_SIZE(image));
@@ -482,6 +477,8 @@ Decoded Decode(const std::string& path)
     d.height = image.height;
     return d;
 }
+
+Decoded Decode(const std::string& path) { return DecodePng(Slurp(path)); }
 
 // The colour of a cell written out with its literal values: the hue of its
 // destination (blue, vermilion, bluish green, grey, reddish purple, yellow),
@@ -528,6 +525,166 @@ TEST_F(MapCommand, EachPixelShowsWhereItsCellWentAndTheLegendLiesBelow)
     EXPECT_EQ(picture.At(212, 2), (Rgb{64, 28, 0}));
     // The legend strip starts on paper.
     EXPECT_EQ(picture.At(0, 12), kPaper);
+}
+
+// The picture of a map computed here, with the top of its scale given or not.
+MapPicture PictureOf(const MapGrid& grid, int iterations = 0)
+{
+    MapPicture picture(grid, iterations);
+    ComputeRows(
+        grid, RowSpan{0, grid.height}, 4,
+        [&](const std::vector<Cell>& row) {
+            for (const Cell& cell : row)
+                picture.Add(cell);
+            return true;
+        },
+        [](const Progress&) {});
+    return picture;
+}
+
+MapGrid GridOf(double x0, double x1, double y0, double y1, int width, int height, double Uoo = 1000)
+{
+    MapGrid g;
+    g.x[0] = x0;
+    g.x[1] = x1;
+    g.y[0] = y0;
+    g.y[1] = y1;
+    g.width = width;
+    g.height = height;
+    g.params.Uoo = Uoo;
+    return g;
+}
+
+// The PNG inside the figure's data URI.
+std::string EmbeddedPng(const std::string& svg)
+{
+    const std::string mark = "href=\"data:image/png;base64,";
+    const size_t from = svg.find(mark) + mark.size();
+    const std::string text = svg.substr(from, svg.find('"', from) - from);
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (c == '=' || at == nullptr)
+            break;
+        bits = bits << 6 | static_cast<unsigned>(at - digits);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>(bits >> count & 0xff);
+        }
+    }
+    return out;
+}
+
+struct FigureCase {
+    const char* name;
+    MapGrid grid;
+    int iterations;
+    int enlarge;                      // pixels per cell in the figure
+    std::vector<std::string> labels;  // of the marks in the map
+    bool boundary;                    // in the window
+};
+
+std::vector<FigureCase> FigureCases()
+{
+    MapGrid dichotomy = GridOf(-2, 2, -1.5, 2.5, 40, 40);
+    dichotomy.search = Search::dichotomy;
+    MapGrid fine = GridOf(-3, 3, -3, 3, 48, 48, 2.5);
+    fine.params.e = 1e-16;
+    return {
+        {"a map of 8 by 8 cells",
+         GridOf(-2, 2, -1.5, 2.5, 8, 8),
+         0,
+         64,
+         {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
+         false},
+        {"the dichotomy search", dichotomy, 0, 13, {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"}, false},
+        {"cycles and the area, the scale up to 50",
+         fine,
+         50,
+         11,
+         {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
+         true},
+        {"a flat map", GridOf(-3, 3, -2.5, 3.5, 300, 12, 2.5), 0, 2, {"minimum (-1, 1)", "minimum (1, 1)"}, true},
+        {"a window apart from the marks", GridOf(2, 3, 2, 4, 10, 20), 0, 26, {}, false},
+        {"faults and a stalled scan",
+         GridOf(-3e155, 3e155, -1e155, 1e155, 3, 5, 1e20),
+         0,
+         103,
+         {"minima (\u00b11, 1)", "saddle (0, 0)"},
+         false},
+    };
+}
+
+TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
+{
+    std::vector<std::string> inked;
+    for (const FigureCase& c : FigureCases()) {
+        SCOPED_TRACE(c.name);
+        const MapGrid& g = c.grid;
+        MapPicture picture = PictureOf(g, c.iterations);
+        std::string svg, error;
+        Layout layout;
+        ASSERT_TRUE(MapSvg(picture, svg, error, &layout)) << error;
+        CheckLayout(svg, layout);
+        const std::string path = testing::TempDir() + "map_figure.svg";
+        std::ofstream(path) << svg;
+        CheckRendering(path, layout);
+        CheckInk(svg, layout, inked);
+
+        // The header names the parameters, the search and the window.
+        EXPECT_EQ(Joined(layout, "parameters", ""),
+                  "e = " + Shortest(g.params.e) + ",  h = 0.001,  Uoo = " + Shortest(g.params.Uoo) +
+                      (g.search == Search::golden ? ",  golden-section search" : ",  dichotomy search"));
+        EXPECT_EQ(Joined(layout, "window", ""),
+                  Formatted("starts at the centres of %d \u00d7 %d cells: x from ", g.width, g.height) +
+                      Shortest(g.x[0]) + " to " + Shortest(g.x[1]) + ", y from " + Shortest(g.y[0]) + " to " +
+                      Shortest(g.y[1]));
+        std::string labels;
+        for (const auto& l : c.labels)
+            labels += (labels.empty() ? "" : "|") + l;
+        EXPECT_EQ(Joined(layout, "label", "|"), labels);
+        EXPECT_EQ(svg.find("class=\"area\"") != std::string::npos, c.boundary);
+        // The top of the scale: the largest N, or the one given, which deeper cells share.
+        int largest = 1;
+        ComputeRows(
+            g, RowSpan{0, g.height}, 4,
+            [&](const std::vector<Cell>& row) {
+                for (const Cell& cell : row)
+                    largest = std::max(largest, cell.N);
+                return true;
+            },
+            [](const Progress&) {});
+        std::vector<std::string> scale;
+        for (const auto& t : layout.texts)
+            if (t.kind == "scale")
+                scale.push_back(t.text);
+        ASSERT_FALSE(scale.empty());
+        EXPECT_EQ(scale.front(), "1");
+        EXPECT_EQ(scale.back(),
+                  c.iterations > 0 ? "\u2265 " + std::to_string(c.iterations) : std::to_string(std::max(10, largest)));
+
+        // The map inside is the PNG's map, each cell a square of whole pixels
+        // at least 512 on the longer side, drawn a pixel to a pixel.
+        Decoded map = DecodePng(EmbeddedPng(svg));
+        const std::string png = testing::TempDir() + "map_figure.png";
+        std::FILE* out = std::fopen(png.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(picture.Write(out, error)) << error;
+        std::fclose(out);
+        Decoded whole = Decode(png);
+        ASSERT_EQ(map.width, static_cast<png_uint_32>(g.width * c.enlarge));
+        ASSERT_EQ(map.height, static_cast<png_uint_32>(g.height * c.enlarge));
+        EXPECT_GE(std::max(map.width, map.height), 512u);
+        for (png_uint_32 y = 0; y < map.height; ++y)
+            for (png_uint_32 x = 0; x < map.width; ++x)
+                ASSERT_EQ(map.At(x, y), whole.At(x / c.enlarge, y / c.enlarge)) << x << "," << y;
+        EXPECT_NE(svg.find(Formatted("width=\"%u\" height=\"%u\" preserveAspectRatio=\"none\"", map.width, map.height)),
+                  std::string::npos);
+    }
 }
 
 TEST(MapCells, ADescentGoesWhereItEnded)

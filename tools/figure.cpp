@@ -366,6 +366,25 @@ bool Clip(const Box& box, Pixel& p, Pixel& q)
     return true;
 }
 
+std::vector<Landmark> Landmarks(const View& v)
+{
+    std::vector<Landmark> out;
+    const Mark left{v.X(-1), v.Y(1), Shape::dot, kMinimumColour}, right{v.X(1), v.Y(1), Shape::dot, kMinimumColour};
+    const bool both = InView(v, -1, 1) && InView(v, 1, 1);
+    if (both && std::hypot(left.x - right.x, left.y - right.y) < 14) {
+        out.push_back({left, "minima (\u00b11, 1)"});
+        out.push_back({right, ""});
+    } else {
+        if (InView(v, -1, 1))
+            out.push_back({left, "minimum (-1, 1)"});
+        if (InView(v, 1, 1))
+            out.push_back({right, "minimum (1, 1)"});
+    }
+    if (InView(v, 0, 0))
+        out.push_back({Mark{v.X(0), v.Y(0), Shape::diamond, kSaddleColour}, "saddle (0, 0)"});
+    return out;
+}
+
 void DrawMark(std::string& out, const Mark& m)
 {
     if (m.shape == Shape::dot)

@@ -168,6 +168,18 @@ struct Placement {
     std::vector<Box> placed;                        // the labels so far
 };
 
+// A minimum or the saddle point of Jn, marked in a view, and its label
+// (empty where another label names it too).
+struct Landmark {
+    Mark mark;
+    std::string text;
+};
+
+// The minima (-1, 1) and (1, 1) and the saddle point (0, 0) that lie in the
+// view, in that order; the minima are named by one label where they make one
+// dot at the view's scale.
+std::vector<Landmark> Landmarks(const View& v);
+
 // A label on a white ground next to its mark, where it stays inside the
 // panel and meets no mark and no other label; left out when there is no
 // such place.

@@ -105,6 +105,7 @@ const Glyph kFont[] = {
     {'=', {".....", ".....", "#####", ".....", "#####", ".....", ".....", "....."}},
     {'%', {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##", "....."}},
     {'<', {"...#.", "..#..", ".#...", "#....", ".#...", "..#..", "...#.", "....."}},
+    {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#...", "....."}},
 };
 
 // Anything the font lacks shows as a box, so that it is seen.
@@ -166,16 +167,6 @@ std::string DecadeLabel(int d)
     return d <= 3 ? Formatted("%d", static_cast<int>(std::lround(std::pow(10.0, d)))) : Formatted("1e%d", d);
 }
 
-// A share of the cells in percent, one decimal; a share too small to show
-// so is not written as none.
-std::string ShareText(std::uint64_t count, std::uint64_t cells)
-{
-    if (count == 0)
-        return "0%";
-    const double percent = 100.0 * static_cast<double>(count) / static_cast<double>(cells);
-    return percent < 0.05 ? "<0.1%" : Formatted("%.1f%%", percent);
-}
-
 // Keeps libpng's message and jumps back to the writer. The message is kept
 // in a string made before the jump point, and assigned before the jump.
 void OnPngError(png_structp png, png_const_charp message)
@@ -186,18 +177,38 @@ void OnPngError(png_structp png, png_const_charp message)
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+void AppendPng(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void FlushNothing(png_structp) {}
+
 }  // namespace
 
 int ScaleTop(int largest_n) { return std::max(10, largest_n); }
 
 Rgb CellColour(Destination where, int n, int top) { return Shade(where, LevelOf(n, top)); }
 
-MapPicture::MapPicture(const MapGrid& grid)
+Rgb RampColour(Destination where, double t) { return Shade(where, LevelAt(t)); }
+
+std::string ShareText(std::uint64_t count, std::uint64_t cells)
+{
+    if (count == 0)
+        return "0%";
+    const double percent = 100.0 * static_cast<double>(count) / static_cast<double>(cells);
+    return percent < 0.05 ? "<0.1%" : Formatted("%.1f%%", percent);
+}
+
+MapPicture::MapPicture(const MapGrid& grid, int iterations)
     : grid_(grid),
       where_(static_cast<size_t>(grid.width) * grid.height),
-      iterations_(static_cast<size_t>(grid.width) * grid.height)
+      iterations_(static_cast<size_t>(grid.width) * grid.height),
+      iterations_top_(iterations)
 {
 }
+
+int MapPicture::Top() const { return iterations_top_ > 0 ? iterations_top_ : ScaleTop(largest_n_); }
 
 void MapPicture::Add(const Cell& cell)
 {
@@ -223,10 +234,11 @@ std::vector<std::uint8_t> MapPicture::Legend(int top) const
             canvas.Put(x, y, kPaper);
     const Rgb ink = {0, 0, 0};
     // The iteration scale: a tick at every power of ten and at the top, the
-    // largest N of the map; a label where it leaves room for the top's.
+    // largest N of the map or the top given, which deeper cells share; a
+    // label where it leaves room for the top's.
     canvas.Text(kMargin, kMargin, "iterations", ink);
     const double decades = std::log10(static_cast<double>(top));
-    const std::string top_label = Formatted("%d", top);
+    const std::string top_label = Formatted(TopGiven() ? ">=%d" : "%d", top);
     const int top_x = kRampX + kRamp - 1;
     const int top_left = top_x - static_cast<int>(top_label.size()) * kAdvance / 2;
     auto tick = [&](int x, const std::string& label) {
@@ -270,6 +282,7 @@ std::vector<std::uint8_t> MapPicture::Legend(int top) const
 struct MapPicture::Rows {
     const MapPicture* picture;
     int width, height, scale, top;
+    int enlarge;                       // pixels per cell across and down
     std::vector<std::uint8_t> legend;  // at one font pixel per pixel
     std::vector<Rgb> shades;           // every shade of every destination
     std::vector<std::uint8_t> row;     // the row being written
@@ -277,11 +290,12 @@ struct MapPicture::Rows {
 
 void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
 {
-    if (y < grid_.height) {
+    if (y < grid_.height * rows.enlarge) {
+        const size_t first = static_cast<size_t>(y / rows.enlarge) * grid_.width;
         for (int x = 0; x < rows.width; ++x) {
             Rgb c = kPaper;
-            if (x < grid_.width) {
-                const size_t at = static_cast<size_t>(y) * grid_.width + x;
+            if (x < grid_.width * rows.enlarge) {
+                const size_t at = first + static_cast<size_t>(x / rows.enlarge);
                 c = rows.shades[static_cast<size_t>(where_[at] * kLevels + LevelOf(iterations_[at], rows.top))];
             }
             std::memcpy(out + static_cast<size_t>(x) * 3, c.data(), 3);
@@ -297,7 +311,7 @@ void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
     }
 }
 
-bool MapPicture::WritePng(std::FILE* out, Rows* rows, std::string* failure)
+bool MapPicture::WritePng(std::FILE* out, std::string* into, Rows* rows, std::string* failure)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -310,7 +324,10 @@ bool MapPicture::WritePng(std::FILE* out, Rows* rows, std::string* failure)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    if (out != nullptr)
+        png_init_io(png, out);
+    else
+        png_set_write_fn(png, into, AppendPng, FlushNothing);
     // Rows of a map are runs of one colour and smooth ramps: unfiltered they
     // pack smaller, and in a third of the time, than with the filter libpng
     // would choose row by row.
@@ -327,14 +344,31 @@ bool MapPicture::WritePng(std::FILE* out, Rows* rows, std::string* failure)
     return true;
 }
 
-bool MapPicture::Write(std::FILE* out, std::string& error) const
+namespace {
+
+std::vector<Rgb> EveryShade()
 {
-    Rows rows{this, Width(), Height(), LegendScale(), ScaleTop(largest_n_), {}, {}, {}};
-    rows.legend = Legend(rows.top);
-    rows.shades.resize(static_cast<size_t>(kDestinations) * kLevels);
+    std::vector<Rgb> shades(static_cast<size_t>(kDestinations) * kLevels);
     for (int k = 0; k < kDestinations; ++k)
         for (int level = 0; level < kLevels; ++level)
-            rows.shades[static_cast<size_t>(k * kLevels + level)] = Shade(static_cast<Destination>(k), level);
+            shades[static_cast<size_t>(k * kLevels + level)] = Shade(static_cast<Destination>(k), level);
+    return shades;
+}
+
+}  // namespace
+
+bool MapPicture::Write(std::FILE* out, std::string& error) const
+{
+    Rows rows{this, Width(), Height(), LegendScale(), Top(), 1, {}, EveryShade(), {}};
+    rows.legend = Legend(rows.top);
     rows.row.resize(static_cast<size_t>(rows.width) * 3);
-    return WritePng(out, &rows, &error);
+    return WritePng(out, nullptr, &rows, &error);
+}
+
+bool MapPicture::RasterPng(int enlarge, std::string& png, std::string& error) const
+{
+    Rows rows{this, grid_.width * enlarge, grid_.height * enlarge, 1, Top(), enlarge, {}, EveryShade(), {}};
+    rows.row.resize(static_cast<size_t>(rows.width) * 3);
+    png.clear();
+    return WritePng(nullptr, &png, &rows, &error);
 }

@@ -313,10 +313,13 @@ void MainPanel(Figure& fig, const Trace& trace, const Plan& plan, int panel)
     const TraceRow& start = trace.rows.front();
     Mark start_mark{v.X(start.x), v.Y(start.y), Shape::dot, kStartColour};
     Mark end_mark{v.X(trace.end[0]), v.Y(trace.end[1]), Shape::dot, kEndColour};
-    Mark left_min{v.X(-1), v.Y(1), Shape::dot, kMinimumColour};
-    Mark right_min{v.X(1), v.Y(1), Shape::dot, kMinimumColour};
-    Mark saddle{v.X(0), v.Y(0), Shape::diamond, kSaddleColour};
-    for (const Mark* m : {&left_min, &right_min, &saddle, &start_mark, &end_mark}) {
+    // The view holds the minima and the saddle point.
+    const std::vector<Landmark> landmarks = Landmarks(v);
+    for (const auto& l : landmarks) {
+        DrawMark(fig.out, l.mark);
+        place.marks.push_back(MarkBox(l.mark));
+    }
+    for (const Mark* m : {&start_mark, &end_mark}) {
         DrawMark(fig.out, *m);
         place.marks.push_back(MarkBox(*m));
     }
@@ -325,14 +328,9 @@ void MainPanel(Figure& fig, const Trace& trace, const Plan& plan, int panel)
     Label(fig, place, panel, end_mark,
           Formatted("%s (%g, %g) after %s", end_word, trace.end[0], trace.end[1], Iterations(trace.run.N).c_str()));
     Label(fig, place, panel, start_mark, Formatted("start (%g, %g)", start.x, start.y));
-    if (std::hypot(left_min.x - right_min.x, left_min.y - right_min.y) < 14) {
-        // The two minima are one dot at this scale.
-        Label(fig, place, panel, left_min, "minima (\u00b11, 1)");
-    } else {
-        Label(fig, place, panel, left_min, "minimum (-1, 1)");
-        Label(fig, place, panel, right_min, "minimum (1, 1)");
-    }
-    Label(fig, place, panel, saddle, "saddle (0, 0)");
+    for (const auto& l : landmarks)
+        if (!l.text.empty())
+            Label(fig, place, panel, l.mark, l.text);
 }
 
 // The close-up: finer contours, the path after its first step, and the
