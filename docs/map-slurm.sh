@@ -5,9 +5,9 @@
 #
 #   jobid=$(sbatch --parsable docs/map-slurm.sh)
 #
-# and merge the parts once every task is done:
+# and merge the tiles once every task is done:
 #
-#   sbatch --dependency=afterok:"$jobid" --wrap 'descent-map --merge part*.csv --png map.png'
+#   sbatch --dependency=afterok:"$jobid" --wrap 'descent-map --merge tile*.csv --png map.png'
 #
 # A task that failed can be run again alone (sbatch --array=5 docs/map-slurm.sh);
 # the merge names any tile that is missing.
@@ -20,4 +20,4 @@ set -euo pipefail
 
 tiles=16 # as many as the tasks of --array
 k=$SLURM_ARRAY_TASK_ID
-descent-map --quiet --size 4096,4096 --threads "${SLURM_CPUS_PER_TASK:-1}" --tile "$k/$tiles" --csv "part$k.csv"
+descent-map --quiet --size 4096,4096 --threads "${SLURM_CPUS_PER_TASK:-1}" --tile "$k/$tiles" --csv "tile$k.csv"
