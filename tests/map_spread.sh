@@ -127,9 +127,9 @@ no_jobs_left() {
     [ -z "$(squeue --noheader --format=%i 2>/dev/null)" ]
 }
 
-# The last line a daemon wrote, to say why it did not come up.
+# The last errors a daemon wrote, on one line, to say why it did not come up.
 last_word() {
-    tail -n 1 "$1" 2>/dev/null || true
+    { grep -iE 'error|fatal' "$1" || tail -n 1 "$1"; } 2>/dev/null | tail -n 3 | paste -sd ';' | sed 's/;/; /g'
 }
 
 start_cluster() {
@@ -195,6 +195,10 @@ DependencyParameters=kill_invalid_depend
 NodeName=$host NodeAddr=127.0.0.1 $hardware State=UNKNOWN
 PartitionName=map Nodes=$host Default=YES MaxTime=INFINITE State=UP
 CONF
+    # The cluster uses no cgroup, but slurmd loads a cgroup plugin all the
+    # same; naming one spares the detection, which fails where /sys/fs/cgroup
+    # is not mounted (a chroot, some containers).
+    echo "CgroupPlugin=cgroup/v1" >"$tmp/cgroup.conf"
     setpriv --pdeathsig TERM slurmctld -D -i >"$tmp/slurmctld.out" 2>&1 &
     daemons+=($!)
     setpriv --pdeathsig TERM slurmd -D -N "$host" >"$tmp/slurmd.out" 2>&1 &
