@@ -21,6 +21,7 @@ map=$(realpath "${2:?the descent-map to run}")
 source_dir=$(realpath "${3:?the source directory}")
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/map_spread.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
 work=$tmp/work
 mkdir "$work"
 # The tiles' jobs call descent-map by name, as on a machine where it is installed.
@@ -41,7 +42,6 @@ same() {
 }
 
 spread_with_parallel() {
-    trap 'rm -rf "$tmp"' EXIT
     local size=48,40 block
     # The example is the lines from `parallel --sshlogin` to the merge.
     block=$(sed -n '/^parallel --sshlogin /,/^descent-map --merge /p' "$source_dir/README.md")
@@ -163,6 +163,9 @@ start_cluster() {
     slurmd_port=$(free_port)
     while ((slurmd_port == ctld_port)); do slurmd_port=$(free_port); done
     export SLURM_CONF=$tmp/slurm.conf
+    # One node of this machine's cores, on ports that are free; the scheduler
+    # looks at its queue every second, a merge that waits on tiles that
+    # failed is cancelled, and a job's processes are killed 5 s after SIGTERM.
     cat >"$SLURM_CONF" <<CONF
 ClusterName=descent
 SlurmctldHost=$host(127.0.0.1)
@@ -192,6 +195,7 @@ SelectTypeParameters=CR_CPU
 ReturnToService=2
 KillWait=5
 DependencyParameters=kill_invalid_depend
+SchedulerParameters=sched_interval=1
 NodeName=$host NodeAddr=127.0.0.1 $hardware State=UNKNOWN
 PartitionName=map Nodes=$host Default=YES MaxTime=INFINITE State=UP
 CONF
