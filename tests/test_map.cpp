@@ -338,6 +338,23 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
     }
 }
 
+TEST_F(MapCommand, HelpIsTheUsageWithTheExitStatusesInEightyColumns)
+{
+    Outcome help = Map("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out, MapUsage());
+    EXPECT_EQ(help.out.rfind("Usage: descent-map ", 0), 0u) << help.out;
+    const size_t statuses = help.out.find("\nExit status:\n");
+    ASSERT_NE(statuses, std::string::npos) << help.out;
+    for (const char* status : {"\n  0 ", "\n  1 ", "\n  130 "})
+        EXPECT_NE(help.out.find(status, statuses), std::string::npos) << status;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_EQ(Map("-h").out, help.out);
+}
+
 TEST_F(MapCommand, AnOutputThatCannotBeWrittenLeavesNothingBehind)
 {
     ASSERT_EQ(mkdir((dir_ + "sub").c_str(), 0755), 0);

@@ -645,6 +645,16 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
     }
 }
 
+TEST(PlotCommand, HelpIsTheUsageInEightyColumns)
+{
+    const std::string usage = PlotUsage();
+    EXPECT_EQ(usage.rfind("Usage: descent-plot ", 0), 0u) << usage;
+    EXPECT_NE(usage.find("\nExit status: 0 "), std::string::npos) << usage;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
 TEST(PlotCommand, WritesTheFilesItIsAskedFor)
 {
     const std::string base = TempPath("plot");
