@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cfenv>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 

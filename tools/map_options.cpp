@@ -1,11 +1,7 @@
 // descent-map: reads the command line and checks it before any work.
 #include "map_options.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "formatted.h"
 #include "options.h"

@@ -139,14 +139,6 @@ constexpr int kNarrowest = kShareX + kShare + kMargin;  // the legend without th
 // Pixels a text covers across; every glyph is 5 wide.
 int TextWidth(const std::string& text) { return static_cast<int>(text.size()) * kAdvance - 1; }
 
-// The ticks of the iteration scale from 1 to top: one at every power of ten
-// and one at the top, the largest N of the map; a decade's label only where
-// it leaves room for the top's.
-struct Tick {
-    int x;
-    std::string label;
-};
-
 // An RGB image at the legend's own scale, one font pixel per pixel.
 struct Canvas {
     int width, height;
@@ -175,6 +167,31 @@ struct Canvas {
 std::string DecadeLabel(int d)
 {
     return d <= 3 ? Formatted("%d", static_cast<int>(std::lround(std::pow(10.0, d)))) : Formatted("1e%d", d);
+}
+
+// The ticks of the iteration scale from 1 to top: one at every power of ten
+// and one at the top, the largest N of the map; a decade's label only where
+// it leaves room for the top's.
+struct Tick {
+    int x;
+    std::string label;
+};
+
+std::vector<Tick> Ticks(int top)
+{
+    std::vector<Tick> ticks;
+    const double decades = std::log10(static_cast<double>(top));
+    const std::string top_label = Formatted("%d", top);
+    const int top_x = kRampX + kRamp - 1;
+    const int top_left = top_x - static_cast<int>(top_label.size()) * kAdvance / 2;
+    for (int d = 0; d < decades; ++d) {
+        const int x = kRampX + static_cast<int>(std::lround((kRamp - 1) * (d / decades)));
+        const std::string label = DecadeLabel(d);
+        const bool room = x + static_cast<int>(label.size()) * kAdvance / 2 + kAdvance <= top_left;
+        ticks.push_back({x, room ? label : ""});
+    }
+    ticks.push_back({top_x, top_label});
+    return ticks;
 }
 
 // A share of the cells in percent, one decimal; a share too small to show
@@ -268,27 +285,6 @@ void MapPicture::LayOutFooter()
         footer_.push_back(line);
     }
 }
-
-namespace {
-
-std::vector<Tick> Ticks(int top)
-{
-    std::vector<Tick> ticks;
-    const double decades = std::log10(static_cast<double>(top));
-    const std::string top_label = Formatted("%d", top);
-    const int top_x = kRampX + kRamp - 1;
-    const int top_left = top_x - static_cast<int>(top_label.size()) * kAdvance / 2;
-    for (int d = 0; d < decades; ++d) {
-        const int x = kRampX + static_cast<int>(std::lround((kRamp - 1) * (d / decades)));
-        const std::string label = DecadeLabel(d);
-        const bool room = x + static_cast<int>(label.size()) * kAdvance / 2 + kAdvance <= top_left;
-        ticks.push_back({x, room ? label : ""});
-    }
-    ticks.push_back({top_x, top_label});
-    return ticks;
-}
-
-}  // namespace
 
 std::vector<LegendText> MapPicture::LegendTexts() const
 {
