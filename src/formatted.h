@@ -1,5 +1,4 @@
-// printf into a string of whatever length the text needs, and the shortest
-// text of a double.
+// Numbers and messages as text: printf into a string, and the shortest text of a double.
 #pragma once
 #include <string>
 

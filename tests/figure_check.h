@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "figure.h"
+#include "files.h"
 #include "formatted.h"
 
 // The SVG as an XML parser sees it: every text element with its class and
@@ -155,14 +156,6 @@ inline void CheckLayout(const std::string& svg, const Layout& layout)
                 << Show(a) << " then " << Show(b);
         }
     }
-}
-
-inline std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 inline std::string TempPath(const std::string& name)
