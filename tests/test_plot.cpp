@@ -492,6 +492,8 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         {"--csv ''", "descent-plot: option --csv needs a file name\n"},
         {"--svg - --csv -", "descent-plot: --svg and --csv both name '-'\n"},
         {"--svg p --csv p", "descent-plot: --svg and --csv both name 'p'\n"},
+        {"--search fast", "descent-plot: --search: 'fast' is not golden or dichotomy\n"},
+        {"--search", "descent-plot: option --search needs golden or dichotomy\n"},
     };
     for (const auto& c : cases) {
         Outcome o = RunPlot(c.args);
@@ -525,12 +527,16 @@ TEST(PlotCommand, WritesTheFilesItIsAskedFor)
 TEST(PlotCommand, DashIsStandardOutput)
 {
     const Trace trace = RecordDescent(Params{});
+    const Trace dichotomy = RecordDescent(Params{}, Search::dichotomy);
     struct Case {
         const char* args;
         std::string out;
     };
     const Case cases[] = {
         {"", TraceCsv(trace)},
+        {"--search golden", TraceCsv(trace)},
+        {"--search dichotomy", TraceCsv(dichotomy)},
+        {"--search=dichotomy --svg -", TraceSvg(dichotomy)},
         {"--csv -", TraceCsv(trace)},
         {"--svg -", TraceSvg(trace)},
         {"--help", PlotUsage()},
@@ -604,6 +610,20 @@ TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
         EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n')), c.rows + 1) << c.args;
         EXPECT_TRUE(Parse(Slurp(base + ".svg")).parsed) << c.args;
     }
+}
+
+class PlotFiles : public InOwnDirectory {};
+
+TEST_F(PlotFiles, AFaultEndsTheRunAndLeavesNoFileBehind)
+{
+    // The first step from (1e200, 1) overflows: the trap ends the program
+    // while the trace is being written, and its file goes with it.
+    const std::string command = "cd '" + dir_ + "' && '" + DESCENT_PLOT_BINARY +
+                                "' --u0 1e200,1 --csv trace.csv --svg path.svg 2>err.txt; echo $? >status.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Slurp(dir_ + "status.txt"), "3\n");
+    EXPECT_EQ(Slurp(dir_ + "err.txt"), "Floating point error: Overflow.\nAbnormal program termination\n");
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err.txt", "status.txt"}));
 }
 
 }  // namespace

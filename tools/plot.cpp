@@ -18,13 +18,15 @@
 
 const char* PlotUsage()
 {
-    return "Usage: descent-plot [--e E] [--h H] [--uoo U] [--u0 X,Y] [--svg FILE]\n"
-           "                    [--csv FILE]\n"
+    return "Usage: descent-plot [--e E] [--h H] [--uoo U] [--u0 X,Y] [--search S]\n"
+           "                    [--svg FILE] [--csv FILE]\n"
            "       descent-plot --help | -h | --version\n"
            "Runs the steepest descent of descent with these parameters (defaults:\n"
            "e=0.000001, h=0.001, Uoo=1000, u0=7,1) and records every iteration.\n"
+           "  --search S  narrow each step's bracket by the golden section (golden, the\n"
+           "              default, as descent does) or by dichotomy (dichotomy)\n"
            "  --svg FILE  draw the path over the contours of Jn into FILE\n"
-           "  --csv FILE  write the trace into FILE\n"
+           "  --csv FILE  write the trace into FILE, a row at each iteration as it comes\n"
            "A FILE of - is standard output. Without --svg or --csv the trace goes to\n"
            "standard output as CSV.\n"
            "Exit status: 0 the files were written (also when the descent repeats a cycle,\n"
@@ -47,10 +49,15 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
                           }};
     };
     const std::vector<OptionRule> rules = {
-        NumberOption("--e", p.e),         NumberOption("--h", p.h),
-        NumberOption("--uoo", p.Uoo),     PointOption("--u0", p.u0),
-        FileOption("--svg", options.svg), FileOption("--csv", options.csv),
-        ask("--help", Ask::help),         ask("-h", Ask::help),
+        NumberOption("--e", p.e),
+        NumberOption("--h", p.h),
+        NumberOption("--uoo", p.Uoo),
+        PointOption("--u0", p.u0),
+        SearchOption("--search", options.search),
+        FileOption("--svg", options.svg),
+        FileOption("--csv", options.csv),
+        ask("--help", Ask::help),
+        ask("-h", Ask::help),
         ask("--version", Ask::version),
     };
     std::vector<std::string> loose;
@@ -140,6 +147,8 @@ private:
     // tolerance is half the finest pixel of the panels they give.
     void Extend(const TraceRow& row)
     {
+        if (!std::isfinite(row.x) || !std::isfinite(row.y))
+            return;
         auto take = [&](double* lo, double* hi, double x, double y) {
             lo[0] = std::min(lo[0], x);
             hi[0] = std::max(hi[0], x);
