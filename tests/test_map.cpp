@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "block.h"
 #include "fault_report.h"
 #include "figure_check.h"
 #include "files.h"
@@ -34,6 +35,7 @@
 #include "min_lib2.h"
 #include "ray.h"
 #include "run.h"
+#include "unguarded.h"
 #include "version.h"
 
 namespace {
@@ -99,6 +101,7 @@ const MapCase kMaps[] = {
      "--x -3e155,3e155 --y -1e155,1e155 --size 3,5 --uoo 1e20",
      {Ending::fault, Ending::stopped}},
     {"the saddle", "--x -1,1 --y -1,1 --size 5,5 --uoo 1e20", {Ending::converged, Ending::stopped}},
+    {"the dichotomy search", "--size 24,18 --search dichotomy", {Ending::converged}},
 };
 
 TEST_F(MapCommand, EveryCellIsTheDescentOfTheProgramFromItsCentre)
@@ -128,6 +131,7 @@ TEST_F(MapCommand, EveryCellIsTheDescentOfTheProgramFromItsCentre)
 
             RunContext run;
             run.p = g.params;
+            run.search = g.search;
             run.p.u0[0] = start[0];
             run.p.u0[1] = start[1];
             double end[2];
@@ -152,6 +156,31 @@ TEST_F(MapCommand, EveryCellIsTheDescentOfTheProgramFromItsCentre)
     }
 }
 
+TEST_F(MapCommand, AFewCellsAreTheMethodAsWrittenWithEitherSearch)
+{
+    for (const char* search : {"golden", "dichotomy"}) {
+        SCOPED_TRACE(search);
+        Outcome o = Map(std::string("--size 12,9 --search ") + search + " --csv map.csv");
+        ASSERT_EQ(o.status, 0) << o.err;
+        CsvHead head;
+        const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+        ASSERT_EQ(cells.size(), 108u);
+        for (size_t i = 0; i < cells.size(); i += 11) {
+            const Cell& cell = cells[i];
+            ResetBlock();
+            e = head.grid.params.e;
+            h = head.grid.params.h;
+            Uoo = head.grid.params.Uoo;
+            double end[2];
+            unguarded::Gradient(cell.start, end, head.grid.search);
+            EXPECT_EQ(cell.end[0], end[0]) << "cell " << i;
+            EXPECT_EQ(cell.end[1], end[1]) << "cell " << i;
+            EXPECT_EQ(cell.N, N) << "cell " << i;
+        }
+    }
+    ResetBlock();
+}
+
 // The maps of the thread and tile tests: between them every way to end, and
 // ends that are infinite or not a number.
 const char* const kMixed[] = {
@@ -162,31 +191,35 @@ const char* const kMixed[] = {
 TEST_F(MapCommand, OneThreadAndManyWriteTheSameBytes)
 {
     for (const char* args : kMixed) {
-        Outcome one = Map(std::string(args) + " --threads 1 --csv one.csv --png one.png");
-        Outcome many = Map(std::string(args) + " --threads 7 --csv=many.csv --png=many.png");
+        Outcome one = Map(std::string(args) + " --threads 1 --csv one.csv --png one.png --svg one.svg");
+        Outcome many = Map(std::string(args) + " --threads 7 --csv=many.csv --png=many.png --svg=many.svg");
         ASSERT_EQ(one.status, 0) << one.err;
         ASSERT_EQ(many.status, 0) << many.err;
         EXPECT_EQ(one.err + many.err + one.out + many.out, "") << args;
         EXPECT_EQ(Slurp(dir_ + "one.csv"), Slurp(dir_ + "many.csv")) << args;
         EXPECT_EQ(Slurp(dir_ + "one.png"), Slurp(dir_ + "many.png")) << args;
-        // Only the two files: no temporary file is left behind.
-        EXPECT_EQ(Entries(dir_).size(), 4u) << args;
+        EXPECT_EQ(Slurp(dir_ + "one.svg"), Slurp(dir_ + "many.svg")) << args;
+        // Only the files: no temporary file is left behind.
+        EXPECT_EQ(Entries(dir_).size(), 6u) << args;
     }
 }
 
 TEST_F(MapCommand, FourTilesThroughGnuParallelMergeIntoTheWholeMap)
 {
     for (const char* args : kMixed) {
-        Outcome whole = Map(std::string(args) + " --csv whole.csv --png whole.png");
+        Outcome whole = Map(std::string(args) + " --csv whole.csv --png whole.png --svg whole.svg --iterations 40");
         ASSERT_EQ(whole.status, 0) << whole.err;
         std::string tiles = std::string("cd '") + dir_ + "' && '" + DESCENT_PARALLEL + "' --will-cite -j4 \"'" +
                             DESCENT_MAP_BINARY + "' " + args + " --tile {}/4 --csv tile{}.csv\" ::: 0 1 2 3";
         ASSERT_EQ(std::system(tiles.c_str()), 0) << tiles;
-        Outcome merged = Map("--merge tile2.csv tile0.csv tile3.csv tile1.csv --png merged.png --csv merged.csv");
+        Outcome merged =
+            Map("--merge tile2.csv tile0.csv tile3.csv tile1.csv --png merged.png --csv merged.csv --svg merged.svg "
+                "--iterations 40");
         ASSERT_EQ(merged.status, 0) << merged.err;
         EXPECT_EQ(merged.err, "");
         EXPECT_EQ(Slurp(dir_ + "merged.csv"), Slurp(dir_ + "whole.csv")) << args;
         EXPECT_EQ(Slurp(dir_ + "merged.png"), Slurp(dir_ + "whole.png")) << args;
+        EXPECT_EQ(Slurp(dir_ + "merged.svg"), Slurp(dir_ + "whole.svg")) << args;
         // Each part says which share it holds.
         EXPECT_NE(Slurp(dir_ + "tile1.csv").find("\n# tile=1/4 rows="), std::string::npos);
     }
@@ -198,6 +231,7 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
     for (int k = 0; k < 4; ++k)
         ASSERT_EQ(Map(args + " --tile " + std::to_string(k) + "/4 --csv tile" + std::to_string(k) + ".csv").status, 0);
     ASSERT_EQ(Map(args + " --e 1e-5 --tile 1/4 --csv other_e.csv").status, 0);
+    ASSERT_EQ(Map(args + " --search dichotomy --tile 1/4 --csv other_search.csv").status, 0);
     ASSERT_EQ(Map(args + " --tile 1/3 --csv third.csv").status, 0);
     ASSERT_EQ(Map("--size 6,8 --csv whole.csv").status, 0);
     std::ofstream(dir_ + "copy1.csv", std::ios::binary) << Slurp(dir_ + "tile1.csv");
@@ -255,6 +289,9 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
          "descent-map: longer.csv: line 18: more lines than the cells of tile 1/4\n"},
         {"tile0.csv older.csv tile2.csv tile3.csv",
          std::string("descent-map: older.csv was made by descent-map 0.9.0, tile0.csv by ") + kVersion + "\n"},
+        {"tile0.csv other_search.csv tile2.csv tile3.csv",
+         "descent-map: other_search.csv is of another map: its search=dichotomy differs from tile0.csv's "
+         "search=golden\n"},
         {"tile0.csv rows.csv tile2.csv tile3.csv",
          "descent-map: rows.csv: its header's rows=2-4 are not the rows of tile 1/4\n"},
     };
@@ -310,7 +347,17 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--merge", "a.csv", "--e", "1e-5", "--png", "m.png"},
          "descent-map: --merge takes the window, the size and the parameters from its parts; leave out --e"},
         {{"--csv", "m.csv", "--png", "m.csv"}, "descent-map: --png and --csv name the same file"},
-        {{"--size", "5,5"}, "descent-map: nothing to write: give --png FILE, --csv FILE or both; see --help"},
+        {{"--size", "5,5"},
+         "descent-map: nothing to write: give --png FILE, --svg FILE, --csv FILE or more; see --help"},
+        {{"--search", "fast", "--png", "m.png"}, "descent-map: --search: 'fast' is not golden or dichotomy"},
+        {{"--iterations", "1", "--png", "m.png"}, "descent-map: --iterations 1 refused: it must be at least 2"},
+        {{"--iterations", "1e3", "--png", "m.png"}, "descent-map: --iterations: '1e3' is not a whole number"},
+        {{"--merge", "a.csv", "--search", "golden", "--svg", "m.svg"},
+         "descent-map: --merge takes the window, the size and the parameters from its parts; leave out --search"},
+        {{"--tile", "0/2", "--svg", "m.svg", "--csv", "t.csv"},
+         "descent-map: a tile writes only its share of the CSV; draw the map with --merge from all the parts"},
+        {{"--svg", "m.svg", "--png", "m.svg"}, "descent-map: --png and --svg name the same file"},
+        {{"--svg", "m.csv", "--csv", "m.csv"}, "descent-map: --svg and --csv name the same file"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"descent-map"};
@@ -326,10 +373,11 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
 {
     const char* argv[] = {"descent-map",  "--e", "1e-5",  "--h=0.01",  "--uoo",   "5",
                           "--x=-1.5,0.5", "--y", "-2, 2", "--size",    "300,200", "--threads=3",
-                          "--tile",       "2/5", "--csv", "tile2.csv", "--quiet"};
+                          "--tile",       "2/5", "--csv", "tile2.csv", "--quiet", "--search=dichotomy"};
     MapOptions o;
     std::string error;
-    ASSERT_TRUE(ParseMapOptions(17, argv, o, error)) << error;
+    ASSERT_TRUE(ParseMapOptions(18, argv, o, error)) << error;
+    EXPECT_EQ(o.grid.search, Search::dichotomy);
     EXPECT_EQ(o.grid.params.e, 1e-5);
     EXPECT_EQ(o.grid.params.h, 0.01);
     EXPECT_EQ(o.grid.params.Uoo, 5);
@@ -396,6 +444,8 @@ TEST_F(MapCommand, AnOutputThatCannotBeWrittenLeavesNothingBehind)
         {"--size 4,4 --csv map.csv --png missing/map.png",
          "descent-map: cannot write missing/map.png: No such file or directory\n"},
         {"--size 4,4 --png map.png --csv sub", "descent-map: cannot write sub: Is a directory\n"},
+        {"--size 4,4 --csv map.csv --svg missing/map.svg",
+         "descent-map: cannot write missing/map.svg: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(c.args);
@@ -751,6 +801,30 @@ MapGrid Grid(double x0, double x1, double e, double h, double uoo)
     g.params.h = h;
     g.params.Uoo = uoo;
     return g;
+}
+
+TEST_F(MapCommand, TheFigureIsTheMapsWithTheScaleItIsGiven)
+{
+    MapGrid g = GridOf(-3, 3, -3, 3, 40, 40, 2.5);
+    g.params.e = 1e-16;
+    ASSERT_EQ(
+        Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --iterations 30 --svg map.svg --png map.png").status,
+        0);
+    std::string svg, error;
+    const MapPicture picture = PictureOf(g, 30);
+    ASSERT_TRUE(MapSvg(picture, svg, error)) << error;
+    EXPECT_EQ(Slurp(dir_ + "map.svg"), svg);
+    // The picture's scale ends at 30 too, and says so.
+    bool said = false;
+    for (const LegendText& t : picture.LegendTexts())
+        said = said || t.text == ">=30";
+    EXPECT_TRUE(said);
+    Decoded png = Decode(dir_ + "map.png");
+    CsvHead head;
+    ASSERT_EQ(Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --csv map.csv").status, 0);
+    for (const Cell& cell : CellsOf(dir_ + "map.csv", head))
+        ASSERT_EQ(png.At(cell.col, cell.row), Expected(WhereItWent(cell), std::min(cell.N, 30), 30))
+            << cell.row << "," << cell.col;
 }
 
 TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
