@@ -176,15 +176,15 @@ TEST_F(MapCommand, FourTilesThroughGnuParallelMergeIntoTheWholeMap)
         Outcome whole = Map(std::string(args) + " --csv whole.csv --png whole.png");
         ASSERT_EQ(whole.status, 0) << whole.err;
         std::string tiles = std::string("cd '") + dir_ + "' && '" + DESCENT_PARALLEL + "' --will-cite -j4 \"'" +
-                            DESCENT_MAP_BINARY + "' " + args + " --tile {}/4 --csv part{}.csv\" ::: 0 1 2 3";
+                            DESCENT_MAP_BINARY + "' " + args + " --tile {}/4 --csv tile{}.csv\" ::: 0 1 2 3";
         ASSERT_EQ(std::system(tiles.c_str()), 0) << tiles;
-        Outcome merged = Map("--merge part2.csv part0.csv part3.csv part1.csv --png merged.png --csv merged.csv");
+        Outcome merged = Map("--merge tile2.csv tile0.csv tile3.csv tile1.csv --png merged.png --csv merged.csv");
         ASSERT_EQ(merged.status, 0) << merged.err;
         EXPECT_EQ(merged.err, "");
         EXPECT_EQ(Slurp(dir_ + "merged.csv"), Slurp(dir_ + "whole.csv")) << args;
         EXPECT_EQ(Slurp(dir_ + "merged.png"), Slurp(dir_ + "whole.png")) << args;
         // Each part says which share it holds.
-        EXPECT_NE(Slurp(dir_ + "part1.csv").find("\n# tile=1/4 rows="), std::string::npos);
+        EXPECT_NE(Slurp(dir_ + "tile1.csv").find("\n# tile=1/4 rows="), std::string::npos);
     }
 }
 
@@ -192,13 +192,13 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
 {
     const std::string args = "--size 6,8 --uoo 3";
     for (int k = 0; k < 4; ++k)
-        ASSERT_EQ(Map(args + " --tile " + std::to_string(k) + "/4 --csv part" + std::to_string(k) + ".csv").status, 0);
+        ASSERT_EQ(Map(args + " --tile " + std::to_string(k) + "/4 --csv tile" + std::to_string(k) + ".csv").status, 0);
     ASSERT_EQ(Map(args + " --e 1e-5 --tile 1/4 --csv other_e.csv").status, 0);
     ASSERT_EQ(Map(args + " --tile 1/3 --csv third.csv").status, 0);
     ASSERT_EQ(Map("--size 6,8 --csv whole.csv").status, 0);
-    std::ofstream(dir_ + "copy1.csv", std::ios::binary) << Slurp(dir_ + "part1.csv");
+    std::ofstream(dir_ + "copy1.csv", std::ios::binary) << Slurp(dir_ + "tile1.csv");
     // A part cut short, one with a cell out of place, and one that is no CSV of a map.
-    std::string part2 = Slurp(dir_ + "part2.csv");
+    std::string part2 = Slurp(dir_ + "tile2.csv");
     std::ofstream(dir_ + "short.csv", std::ios::binary) << part2.substr(0, part2.rfind('\n', part2.size() - 2) + 1);
     std::string swapped = part2;
     swapped.replace(swapped.find("\n4,1,"), 5, "\n4,2,");
@@ -211,22 +211,22 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"part0.csv part1.csv part3.csv", "descent-map: the map is not complete: no part holds tile 2/4\n"},
-        {"part0.csv part1.csv part2.csv copy1.csv part3.csv",
-         "descent-map: part1.csv and copy1.csv both hold tile 1/4\n"},
-        {"part0.csv other_e.csv part2.csv part3.csv",
-         "descent-map: other_e.csv is of another map: its e=1e-05 differs from part0.csv's e=1e-06\n"},
-        {"part0.csv whole.csv",
-         "descent-map: whole.csv is of another map: its uoo=1000 differs from part0.csv's uoo=3\n"},
-        {"part0.csv third.csv part2.csv part3.csv",
-         "descent-map: third.csv is tile 1/3, but part0.csv is one of 4 tiles\n"},
-        {"part0.csv part1.csv short.csv part3.csv",
+        {"tile0.csv tile1.csv tile3.csv", "descent-map: the map is not complete: no part holds tile 2/4\n"},
+        {"tile0.csv tile1.csv tile2.csv copy1.csv tile3.csv",
+         "descent-map: tile1.csv and copy1.csv both hold tile 1/4\n"},
+        {"tile0.csv other_e.csv tile2.csv tile3.csv",
+         "descent-map: other_e.csv is of another map: its e=1e-05 differs from tile0.csv's e=1e-06\n"},
+        {"tile0.csv whole.csv",
+         "descent-map: whole.csv is of another map: its uoo=1000 differs from tile0.csv's uoo=3\n"},
+        {"tile0.csv third.csv tile2.csv tile3.csv",
+         "descent-map: third.csv is tile 1/3, but tile0.csv is one of 4 tiles\n"},
+        {"tile0.csv tile1.csv short.csv tile3.csv",
          "descent-map: short.csv: it ends before cell 5,5: the part is not complete\n"},
-        {"part0.csv part1.csv swapped.csv part3.csv",
+        {"tile0.csv tile1.csv swapped.csv tile3.csv",
          "descent-map: swapped.csv: line 7: cell 4,2 stands where cell 4,1 belongs\n"},
-        {"part0.csv notes.csv",
+        {"tile0.csv notes.csv",
          "descent-map: notes.csv: it is not a CSV of descent-map: its first line is not '# descent-map VERSION'\n"},
-        {"part0.csv gone.csv", "descent-map: gone.csv: No such file or directory\n"},
+        {"tile0.csv gone.csv", "descent-map: gone.csv: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(std::string("--merge ") + c.parts + " --png map.png --csv map.csv");
@@ -296,7 +296,7 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
 {
     const char* argv[] = {"descent-map",  "--e", "1e-5",  "--h=0.01",  "--uoo",   "5",
                           "--x=-1.5,0.5", "--y", "-2, 2", "--size",    "300,200", "--threads=3",
-                          "--tile",       "2/5", "--csv", "part2.csv", "--quiet"};
+                          "--tile",       "2/5", "--csv", "tile2.csv", "--quiet"};
     MapOptions o;
     std::string error;
     ASSERT_TRUE(ParseMapOptions(17, argv, o, error)) << error;
@@ -313,7 +313,7 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
     EXPECT_TRUE(o.tiled);
     EXPECT_EQ(o.tile.k, 2);
     EXPECT_EQ(o.tile.n, 5);
-    EXPECT_EQ(o.csv, "part2.csv");
+    EXPECT_EQ(o.csv, "tile2.csv");
     EXPECT_TRUE(o.quiet);
 
     // After an equals sign any name goes, and so does a next argument that
