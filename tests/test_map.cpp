@@ -301,6 +301,12 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
         EXPECT_EQ(o.err, c.message) << c.parts;
         EXPECT_EQ(Entries(dir_), before) << c.parts;
     }
+    // A part of version 1.0.0 names no search: it is of the golden section.
+    variant("unnamed.csv", " search=golden\n", "\n");
+    ASSERT_EQ(Map("--merge tile0.csv tile1.csv tile2.csv tile3.csv --csv named.csv").status, 0);
+    Outcome o = Map("--merge tile0.csv unnamed.csv tile2.csv tile3.csv --csv unnamed_merged.csv");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Slurp(dir_ + "unnamed_merged.csv"), Slurp(dir_ + "named.csv"));
 }
 
 TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
