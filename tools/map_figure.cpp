@@ -68,7 +68,7 @@ std::string Title() { return "Where the steepest descent on Jn = (y - x\u00b2)\u
 struct HueLegend {
     Box box{0, 0, 0, 0};
     double name_x = 0;                                  // from the box's left
-    double share_right;                                 // from the box's left
+    double share_right = 0;                             // from the box's left
     std::vector<std::pair<double, std::string>> ticks;  // at a fraction of the ramp, labelled
 };
 
