@@ -20,9 +20,14 @@ void Write(const char* text)
     }
 }
 
-// Only async-signal-safe calls: write and _exit.
+void (*volatile clean_up)() = nullptr;
+
+// Only async-signal-safe calls: write and _exit, and the clean-up, which
+// promises as much.
 void OnFault(int, siginfo_t* info, void*)
 {
+    if (clean_up != nullptr)
+        clean_up();
     Write("Floating point error: ");
     Write(FaultKind(info != nullptr ? info->si_code : 0));
     Write(".\nAbnormal program termination\n");
@@ -55,6 +60,8 @@ void EnableFaultReport()
     std::feclearexcept(FE_ALL_EXCEPT);
     feenableexcept(kFaultFlags);
 }
+
+void SetFaultCleanUp(void (*cleanup)()) { clean_up = cleanup; }
 
 void DisableFaultTraps() { fedisableexcept(kFaultFlags); }
 

@@ -28,6 +28,11 @@ inline void ClearFaults() { std::feclearexcept(kFaultFlags); }
 // results stay silent.
 void EnableFaultReport();
 
+// A function that the report calls before the program ends, such as one
+// that removes the files the run was writing; it may only make calls that
+// are safe in a signal handler.
+void SetFaultCleanUp(void (*cleanup)());
+
 // Masks the three faults again; the report stays installed but cannot fire.
 void DisableFaultTraps();
 

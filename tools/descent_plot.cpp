@@ -1,41 +1,15 @@
 // descent-plot: runs the descent of descent and shows it, as a picture or a trace.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "fault_report.h"
+#include "output_file.h"
 #include "plot.h"
+#include "standard_output.h"
 
 namespace {
 
-// Writes text into the file named path, or to standard output for "-". A
-// write that fails is reported with its reason; a full disc often shows only
-// when the data is flushed, so the flush and the stream's error flag count.
-bool Write(const std::string& path, const std::string& text)
-{
-    const bool to_stdout = path == "-";
-    const std::string name = to_stdout ? "standard output" : path;
-    std::FILE* f = to_stdout ? stdout : std::fopen(path.c_str(), "wb");
-    int reason = errno;
-    bool ok = f != nullptr;
-    if (ok) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        reason = errno;
-        if (ok && std::fflush(f) != 0) {
-            ok = false;
-            reason = errno;
-        }
-        ok = ok && !std::ferror(f);
-        if (!to_stdout && std::fclose(f) != 0 && ok) {
-            ok = false;
-            reason = errno;
-        }
-    }
-    if (!ok)
-        std::fprintf(stderr, "descent-plot: cannot write %s: %s\n", name.c_str(), std::strerror(reason));
-    return ok;
-}
+void Report(const std::string& error) { std::fprintf(stderr, "descent-plot: %s\n", error.c_str()); }
 
 }  // namespace
 
@@ -47,21 +21,44 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (options.ask == Ask::help)
-        return Write("-", PlotUsage()) ? 0 : 1;
-    if (options.ask == Ask::version)
-        return Write("-", VersionLine()) ? 0 : 1;
-    // Without a file named, the trace goes to standard output.
-    const std::string csv = options.csv.empty() && options.svg.empty() ? std::string(1, '-') : options.csv;
+    if (options.ask != Ask::run) {
+        std::fputs(options.ask == Ask::help ? PlotUsage() : VersionLine().c_str(), stdout);
+        return StandardOutputWritten("descent-plot") ? 0 : 1;
+    }
+    // Without a file named, the trace goes to standard output. It is written
+    // row by row as the descent goes, so that a descent of any length keeps
+    // only what its picture needs.
+    const std::string csv_path = options.csv.empty() && options.svg.empty() ? std::string(1, '-') : options.csv;
+    OutputFile csv;
+    std::string csv_error;
+    bool csv_ok = csv_path.empty() || csv.Open(csv_path, csv_error);
+    std::string line = TraceCsvColumns();
+    if (csv.IsOpen())
+        csv.Write(line);
+    RunContext setup;
+    setup.p = options.params;
+    setup.search = options.search;
+    // A fault ends the program from its trap: the trace written so far goes with it.
+    SetFaultCleanUp(RemovePendingOutputs);
     EnableFaultReport();
-    Trace trace = RecordDescent(options.params);
+    Trace trace = FollowDescent(setup, [&](const TraceRow& row) {
+        if (csv.IsOpen()) {
+            line.clear();
+            AppendTraceRow(line, row, options.search);
+            csv.Write(line);
+        }
+    });
     DisableFaultTraps();
     // A stopped run still shows how far it got; its exit status says it stopped.
-    bool ok = true;
-    if (!csv.empty())
-        ok = Write(csv, TraceCsv(trace)) && ok;
-    if (!options.svg.empty())
-        ok = Write(options.svg, TraceSvg(trace)) && ok;
+    if (csv.IsOpen())
+        csv_ok = csv.Close(csv_error) && csv.Place(csv_error);
+    if (!csv_ok)
+        Report(csv_error);
+    bool ok = csv_ok;
+    if (!options.svg.empty() && !WriteOutput(options.svg, TraceSvg(trace), error)) {
+        Report(error);
+        ok = false;
+    }
     if (trace.run.end == Ending::stopped) {
         ReportStop(trace.run, "descent-plot");
         return ok ? 2 : 1;

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formatted.h"
 #include "map.h"
-
-// The shortest decimal text that reads back as exactly x.
-std::string Shortest(double x);
 
 // The CSV: a header of comment lines with the version that made it, the
 // window, the size and the parameters, and for a tile which share it holds;
