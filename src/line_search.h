@@ -715,7 +715,7 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
 // evaluation, its order and every outcome are those of GoldenSection.
 //
 // The model. In exact arithmetic the kept point is one of the segment's two
-// golden points, the new point the other. Let t be the lowest point of the
+// golden points, the new point the other. Let t be the lowest point of a
 // parabola through the first two test points and the scan's inner point, at
 // x = (t - a1)/(b1 - a1) in the segment. The new point is kept when it lies
 // on t's side of the middle; then, or when it is dropped, the lower part of
@@ -742,16 +742,22 @@ double GoldenSectionAhead(Counted<Line>& J, double a, double b, double e, double
         return 0;
     double Ju1 = value[0];
     double Ju2 = value[1];
-    // The lowest point of the parabola; the middle of the segment where it
-    // has none there.
+    // The lowest point of the parabola; where it is not convex, or its
+    // lowest point lies far out, the lower of the segment's ends; the middle
+    // where the inner point is not between the test points. No step of this
+    // can fault: the values are below 2^1004 (CannotFault), the spacings are
+    // taken as parts of their sum, and the quotient only where it is within 8.
     double t = (a1 + b1) / 2;
     if (inner > u1 && inner < u2) {
-        const double d1 = inner - u1, d2 = u2 - inner;
-        const double f1 = Jinner - Ju2, f2 = Jinner - Ju1;
-        const double across = d1 * f1 + d2 * f2;
-        const double lowest = inner - (d1 * d1 * f1 - d2 * d2 * f2) / (2 * across);
-        if (across < 0 && lowest > a1 && lowest < b1)
-            t = lowest;
+        const double width = u2 - u1;
+        const double p1 = (inner - u1) / width, p2 = (u2 - inner) / width;  // each in [0, 1]
+        const double f1 = Jinner - Ju1, f2 = Jinner - Ju2;
+        const double num = p1 * p1 * f2 - p2 * p2 * f1;
+        const double den = p1 * f2 + p2 * f1;  // below 0 where the parabola is convex
+        if (den < 0 && std::fabs(num) <= -8 * den)
+            t = inner - width / 2 * (num / den);
+        else
+            t = Ju1 > Ju2 ? b1 : a1;
     }
     if (Ju1 > Ju2) {  // first cut: the part left of u1 goes
         a1 = u1;
@@ -791,7 +797,8 @@ double GoldenSectionAhead(Counted<Line>& J, double a, double b, double e, double
         }
     };
 resume:
-    x = (t - a1) / (b1 - a1);
+    // t's place in the segment, within [0, 1] while t lies in it.
+    x = b1 > a1 && t > a1 && t < b1 ? (t - a1) / (b1 - a1) : 0.5;
     if (u1 > (a1 + b1) / 2)
         goto kept_upper;
 kept_lower:

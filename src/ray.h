@@ -102,9 +102,6 @@ struct Ray {
                              std::uint64_t& made) const;
 };
 
-// Whether the processor has AVX2.
-bool HasAvx2();
-
 // The line of type Line from u, its gradient computed here.
 template <class Line>
 Line LineFrom(const double* u)
