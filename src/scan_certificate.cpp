@@ -273,8 +273,10 @@ bool CertificatesHold()
 
 bool NoRise(const Ray& ray, const Chain& lo, const Chain& hi, double D)
 {
-    // A stretch that ends higher than it starts rises somewhere.
-    if (!(lo.J >= hi.J) || !WellFormed(lo, hi, D) || !Moderate(ray, lo, hi) || !CertificatesHold())
+    // A stretch that ends higher than it starts rises somewhere. The quiet
+    // comparison lets a chain that is not a number fail here without raising
+    // the invalid operation, which the traps of the run would report.
+    if (!std::isgreaterequal(lo.J, hi.J) || !WellFormed(lo, hi, D) || !Moderate(ray, lo, hi) || !CertificatesHold())
         return false;
     // Every computed value at every point lies within these ranges, so a
     // finite bound of J means that no operation of the line function

@@ -6,8 +6,10 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 
+#include "fault_report.h"
 #include "main_module.h"
 #include "ray.h"
 #include "scan_certificate.h"
@@ -315,6 +317,30 @@ TEST(NoRise, RaisesNoArithmeticFaultOfItsOwn)
     Chain hi = cases[0].J.ChainAt(1.5);
     EXPECT_TRUE(std::isfinite(lo.J) && std::isfinite(hi.J));
     EXPECT_TRUE(std::isinf((hi.X1 - lo.P) * (hi.X1 - lo.P) + hi.B));
+}
+
+// A chain that is not a number fails the proof before anything else, and
+// quietly: with the run's traps on, the comparison itself must not report an
+// invalid operation.
+TEST(NoRise, RefusesAChainThatIsNotANumberWithoutATrap)
+{
+    // X0 squares past the range of doubles at every step length, and X1
+    // follows it to infinity from 2^1024/10^300 on: there X1 - P is not a
+    // number. The chains are taken with the traps off.
+    const Ray J{1e200, 0, 0, -1e300};
+    const Chain infinite = J.ChainAt(1);
+    const Chain nan = J.ChainAt(0x1p30);
+    const Chain next = J.ChainAt(0x1p30 + 0x1p-20);
+    ASSERT_TRUE(std::isinf(infinite.J));
+    ASSERT_TRUE(std::isnan(nan.J) && std::isnan(next.J));
+    EXPECT_EXIT(
+        {
+            EnableFaultReport();
+            const bool certified =
+                NoRise(J, nan, nan, 0x1p-20) || NoRise(J, infinite, nan, 0x1p-20) || NoRise(J, nan, next, 0x1p-20);
+            std::exit(certified ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(CertificatesHold, OnlyWhileRoundingToNearest)
