@@ -4,7 +4,7 @@
 # for the manual pages; descent-map and its tests need libpng.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev librsvg2-bin groff-base libpng-dev parallel
+bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev libmpfr-dev librsvg2-bin groff-base libpng-dev parallel
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs"
