@@ -203,6 +203,13 @@ run_tests() {
     fi
 }
 
+# The first test that failed, from the log of the last run.
+first_failure() {
+    local name
+    name=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$copy/test.log" | head -n 1)
+    echo "${name:-a test binary that did not finish}"
+}
+
 caught=0 equivalents=0 known=0 failures=0 ran=0
 for i in "${!names[@]}"; do
     [[ "${names[$i]}" =~ $pattern ]] || continue
@@ -226,7 +233,7 @@ for i in "${!names[@]}"; do
     touch "$file"  # newer than the mutated build, so the next build takes the original again
     why=${equivalent[$i]}
     case $verdict:$why in
-    caught:) caught=$((caught + 1)) ;;
+    caught:) caught=$((caught + 1)) verdict="caught by $(first_failure)" ;;
     caught:*) caught=$((caught + 1)) verdict="caught (listed as not caught: $why)" ;;
     survives:) verdict="NOT CAUGHT" failures=$((failures + 1)) ;;
     survives:known:*) verdict="SURVIVES, ${why}" known=$((known + 1)) ;;
