@@ -40,11 +40,12 @@ compare() {
     local budget="descent: stopped after 4294967296 evaluations"
     if cmp -s "$work/$i.fast" "$work/$i.plain"; then
         rm -f "$work/$i.fast" "$work/$i.plain"
-    elif grep -q "^$budget" "$work/$i.fast" && grep -q "^$budget" "$work/$i.plain"; then
-        # Both spent the whole budget, the plain build on more points per
-        # iteration: they stop after different numbers of iterations, and
-        # neither has a result to compare.
-        echo "both stopped by the budget: $(tr '\n' ' ' <"$work/$i.in")" >>"$work/budget"
+    elif grep -q "^$budget" "$work/$i.plain" && { grep -q "^$budget" "$work/$i.fast" || ! grep -q "^descent: stopped" "$work/$i.fast"; }; then
+        # The plain build spent its whole budget. The program charges a
+        # search no more than the plain method's count, and less where it
+        # passed over points, so it stops later or not at all: neither has
+        # a result of the plain build to compare with.
+        echo "stopped by the plain build's budget: $(tr '\n' ' ' <"$work/$i.in")" >>"$work/budget"
     else
         echo "dialogue difference on input: $(tr '\n' ' ' <"$work/$i.in")"
     fi
@@ -55,5 +56,5 @@ different=$(grep -c . "$work/differences" || true)
 budget=$(cat "$work/budget" 2>/dev/null | grep -c . || true)
 cat "$work/differences"
 echo "$dialogues random dialogues through the program and its plain build, seed $seed: $different differences" \
-    "($budget stopped by the budget in both builds, not compared)"
+    "($budget stopped by the plain build's budget, not compared)"
 [ "$different" -eq 0 ]

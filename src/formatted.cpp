@@ -1,5 +1,6 @@
 #include "formatted.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -16,4 +17,11 @@ std::string Formatted(const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     return text;
+}
+
+std::string Shortest(double x)
+{
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, x);
+    return std::string(text, result.ptr);
 }

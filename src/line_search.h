@@ -87,59 +87,99 @@ concept Certifies = SkipsAhead<Line> && requires(const Line& J, double p, double
 
 // A line function whose every evaluation is taken from the work account:
 // the one way the searches evaluate, so none can evaluate without counting.
-// It keeps its count while the search runs, so that the search's loop can
-// keep it in a register, and hands it to the account when it ends.
+// It counts the evaluations it makes and those the plain method makes for
+// the same search: each evaluation at a step length the method evaluates
+// counts for both, and a scan that skips ahead credits the method with the
+// scan points it passed over (Credit). The budget is charged the smaller of
+// the two when the search ends, and refuses an evaluation only where both
+// counts would pass what is left of it, that is where the plain method
+// stops too; the evaluations made have a bound of their own, kMadeFactor
+// times the budget, which a run the plain method finishes never reaches. It
+// keeps its counts while the search runs, so that the search's loop can keep
+// them in registers, and hands them to the account when it ends.
+// The evaluations a run may make, as a multiple of its budget. A scan makes
+// at most 1.75 times the evaluations of the plain method (each attempt of a
+// certificate, at most 49 evaluations, is followed by a stretch of at least
+// 64 points passed over or 256 points evaluated, and the last block evaluates
+// at most 255 points past the scan's end, after 512 single shifts), and every
+// other search exactly as many.
+inline constexpr std::uint64_t kMadeFactor = 2;
+
+inline std::uint64_t MadeLimit(const Work& w)
+{
+    return w.limit > UINT64_MAX / kMadeFactor ? UINT64_MAX : w.limit * kMadeFactor;
+}
+
 template <class Line>
 class Counted {
 public:
-    // Evaluations are spent from w, and also added to *tally when given.
+    // Evaluations are spent from w, and their charge also added to *tally when given.
     Counted(const Line& J, Work& w, std::uint64_t* tally = nullptr)
-        : J_(J), w_(w), tally_(tally), left_(w.limit - w.made)
+        : J_(J),
+          w_(w),
+          tally_(tally),
+          left_(w.charged < w.limit ? w.limit - w.charged : 0),
+          room_(w.made < MadeLimit(w) ? MadeLimit(w) - w.made : 0)
     {
     }
     ~Counted()
     {
+        std::uint64_t charge = std::min(used_, method_);
+        if (charge > left_) {
+            // The scan went past what is left by both counts, in a stretch
+            // evaluated before its shifts were known: the plain method stops
+            // in this search, and the budget is spent.
+            charge = left_;
+            if (w_.stop == Stop::none)
+                w_.stop = Stop::budget;
+        }
         w_.made += used_;
+        w_.method += method_;
+        w_.charged += charge;
         if (tally_ != nullptr)
-            *tally_ += used_;
+            *tally_ += charge;
     }
-    Counted(const Counted&) = delete;
-    Counted& operator=(const Counted&) = delete;
-
     const Line& line() const { return J_; }
     Work& work() { return w_; }
-    // Evaluations the budget still allows.
-    std::uint64_t Left() const { return left_ - used_; }
 
-    // J at alf; false (and the run stops) when the budget is spent.
+    // The scan passed over k scan points that the plain method evaluates.
+    void Credit(std::uint64_t k) { method_ += k; }
+
+    // J at alf, an evaluation of the method; false (and the run stops) when
+    // the budget is spent.
     bool At(double alf, double& value)
     {
-        if (!Take(1))
+        if (!Take(1, 1))
             return false;
         value = J_(alf);
         return true;
     }
 
-    // J at n step lengths, in their order.
+    // J at n step lengths of the method, in their order.
     bool At(const double* alf, double* value, int n)
     {
-        if (!Take(static_cast<std::uint64_t>(n)))
+        const auto count = static_cast<std::uint64_t>(n);
+        if (!Take(count, count))
             return false;
         for (int i = 0; i < n; ++i)
             value[i] = J_(alf[i]);
         return true;
     }
 
-    // J at one step length after another, in a loop of the caller's: next
-    // proposes the step length of each evaluation, or says that the loop is
-    // done, and use takes the value. Every evaluation is counted; false when
-    // the budget ends the loop (the run stops).
+    // J at one step length of the method after another, in a loop of the
+    // caller's: next proposes the step length of each evaluation, or says
+    // that the loop is done, and use takes the value. Every evaluation is
+    // counted; false when the budget ends the loop (the run stops).
     template <class Next, class Use>
     bool Serial(Next&& next, Use&& use)
     {
-        // Copies of their own, which the loop keeps in registers.
+        // Copies of their own, which the loop keeps in registers. Each
+        // evaluation counts for both counts, so the budget ends the loop
+        // once the smaller one reaches what is left.
         const Line line = J_;
-        const std::uint64_t left = Left();
+        const std::uint64_t least = std::min(used_, method_);
+        const std::uint64_t left =
+            std::min(left_ > least ? left_ - least : 0, room_ > used_ ? room_ - used_ : std::uint64_t{0});
         std::uint64_t made = 0;
         bool spent = false;
         for (double alf; next(alf);) {
@@ -151,6 +191,7 @@ public:
             use(alf, line(alf));
         }
         used_ += made;
+        method_ += made;
         if (spent)
             w_.stop = Stop::budget;
         return !spent;
@@ -161,7 +202,7 @@ public:
     // TrapsHeld) and a value that is not finite tells of the fault.
     bool Ahead(const double* alf, double* value, int n) requires SkipsAhead<Line>
     {
-        if (!Take(static_cast<std::uint64_t>(n)))
+        if (!Take(static_cast<std::uint64_t>(n), 0))
             return false;
         if (J_.CannotFault(alf[n - 1])) {
             J_.Values(alf, value, n);
@@ -172,12 +213,22 @@ public:
         return true;
     }
 
+    // J at p, ahead of the scan, in a stretch proven to hold only finite
+    // values.
+    bool Proven(double p, double& value)
+    {
+        if (!Take(1, 0))
+            return false;
+        value = J_(p);
+        return true;
+    }
+
     // The line function at p with every intermediate value, p a point that
     // the scan may never reach, evaluated as Ahead evaluates.
     template <class C>
     bool ChainAhead(double p, C& chain) requires Certifies<Line>
     {
-        if (!Take(1))
+        if (!Take(1, 0))
             return false;
         if (J_.CannotFault(p)) {
             chain = J_.ChainAt(p);
@@ -189,21 +240,26 @@ public:
     }
 
 private:
-    bool Take(std::uint64_t n)
+    // n evaluations, m of them at step lengths the method evaluates. The
+    // budget refuses them only where both counts would pass what is left.
+    bool Take(std::uint64_t n, std::uint64_t m)
     {
-        if (Left() < n) {
+        if ((used_ + n > left_ && method_ + m > left_) || used_ + n > room_) {
             w_.stop = Stop::budget;
             return false;
         }
         used_ += n;
+        method_ += m;
         return true;
     }
 
     const Line J_;
     Work& w_;
     std::uint64_t* tally_;
-    std::uint64_t left_;      // evaluations the budget allowed when the search began
-    std::uint64_t used_ = 0;  // evaluations made since
+    std::uint64_t left_;        // the charge the budget allowed when the search began
+    std::uint64_t room_;        // the evaluations it allowed to be made
+    std::uint64_t used_ = 0;    // evaluations made since
+    std::uint64_t method_ = 0;  // evaluations of the plain method since
 };
 
 // How a scan skips ahead once it has made kSerialBeforeSkip single shifts
@@ -266,18 +322,20 @@ std::uint64_t WalkRun(Counted<Line>& J, ScanState& w, Walk& at, const GoOn& goes
     for (int size = kMinBlock; made < points && goes(w); size = std::min(2 * size, kBlock)) {
         const int n = static_cast<int>(
             std::min<std::uint64_t>({static_cast<std::uint64_t>(size), points - made, at.end - at.done}));
-        if (n < kMinBlock || J.Left() < static_cast<std::uint64_t>(n))
+        if (n < kMinBlock)
             break;
         double p[kBlock];  // the next scan points
         double v[kBlock];  // J there
         for (int j = 0; j < n; ++j)
             p[j] = w.b + (j + 1) * at.ahead.D;
-        J.Ahead(p, v, n);
+        if (!J.Ahead(p, v, n))
+            break;
         const int k = ShiftsInto(goes, w, p, v, n);
         if (k > 0)
             w = Shifted(w, p, v, k);
         made += static_cast<std::uint64_t>(k);
         at.done += static_cast<std::uint64_t>(k);
+        J.Credit(static_cast<std::uint64_t>(k));
         if (k < n)
             break;
     }
@@ -327,9 +385,10 @@ bool Certified(Counted<Line>& J, ScanState& w, Walk& at)
         VerifyStretch(ray, at.ahead, at.done, last);
 #endif
         double before = 0;  // J at the point before the last, proven finite
-        if (!J.At(at.ahead.At(last - 1), before))
+        if (!J.Proven(at.ahead.At(last - 1), before))
             return false;
         w = ScanState{at.ahead.At(last - 2), at.ahead.At(last - 1), hi.p, before, hi.J};
+        J.Credit(last - at.done);
         at.done = last;
         return true;
     }
@@ -360,6 +419,7 @@ std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, do
         // goes on, and the values stay as they are.
         const std::uint64_t end = at.end;
         out = ScanState{end >= 2 ? at.ahead.At(end - 2) : w.mid, at.ahead.At(end - 1), at.ahead.At(end), w.u1, w.u2};
+        J.Credit(end);
         return 0;
     }
     bool moved = false;

@@ -77,8 +77,12 @@ template <class Line>
 double Alpha(RunContext& r, const Line& J)
 {
     FindSegm(r, J);
-    if (r.work.stop == Stop::none)
-        Min2(r, J);
+    if (r.work.stop == Stop::none) {
+        if (r.search == Search::dichotomy)
+            Min1(r, J);
+        else
+            Min2(r, J);
+    }
     return r.uz;
 }
 
@@ -106,7 +110,7 @@ double Descend(RunContext& r, const double* u0, double* um)
         for (int i = 0; i < 2; ++i)
             u[i] = u1[i];
         JgAt(u, ug);
-        std::uint64_t before = r.work.made;
+        const Work before = r.work;
         double alp = Alpha(r, Line::At(u, ug));
         if (r.work.stop != Stop::none) {
             r.end = Ending::stopped;
@@ -115,7 +119,8 @@ double Descend(RunContext& r, const double* u0, double* um)
         for (int i = 0; i < 2; ++i)
             u1[i] = u[i] - ug[i] * alp;
         if (r.recorder.record != nullptr)
-            r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before});
+            r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before.made,
+                                                        r.work.method - before.method});
         if (int raised = std::fetestexcept(kFaultFlags); raised != 0) {
             r.end = Ending::fault;
             r.faults = raised;

@@ -14,8 +14,9 @@ void PrintInp();
 void PrintRes(const double* um);
 
 // The step choice of a run along the line J from its current point: the
-// bracketing scan, then the golden-section search; returns the step, which
-// it also leaves in the run's uz. Built for both lines, PlainLine and Ray.
+// bracketing scan, then the run's search (the golden section unless it says
+// dichotomy); returns the step, which it also leaves in the run's uz. Built
+// for both lines, PlainLine and Ray.
 template <class Line>
 double Alpha(RunContext& r, const Line& J);
 

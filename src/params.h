@@ -23,6 +23,7 @@ struct Refusal {
 // below e, the scan advances by h); Uoo and both coordinates of u0 finite.
 std::vector<Refusal> Refusals(const Params& p);
 
-// A value of a parameter given on a command line: a decimal number as strtod
-// reads it, the whole of the text (no leading blank, no hexadecimal).
+// A value of a parameter given on a command line, or of a CSV the tools
+// wrote: a decimal number as strtod reads it, the whole of the text (no
+// leading blank, no hexadecimal), correctly rounded.
 bool ParseNumber(const std::string& text, double& value);

@@ -10,10 +10,22 @@ namespace {
 constexpr std::uint64_t kLongScan = 4096;
 }  // namespace
 
+const char* SearchName(Search s) { return s == Search::dichotomy ? "dichotomy" : "golden"; }
+
+bool ParseSearch(const std::string& text, Search& s)
+{
+    for (Search each : {Search::golden, Search::dichotomy})
+        if (text == SearchName(each)) {
+            s = each;
+            return true;
+        }
+    return false;
+}
+
 std::string StopText(const RunContext& r)
 {
     const Work& w = r.work;
-    const auto made = static_cast<unsigned long long>(w.made);
+    const auto charged = static_cast<unsigned long long>(w.charged);
     switch (w.stop) {
     case Stop::none: return "";
     case Stop::scan_stalled:
@@ -25,17 +37,17 @@ std::string StopText(const RunContext& r)
     case Stop::budget:
         // The scans are to blame when they made most of the work in long
         // scans; otherwise the descent made too many iterations.
-        if (w.scan * 2 >= w.made && w.scan >= kLongScan * static_cast<std::uint64_t>(r.N > 0 ? r.N : 1))
+        if (w.scan * 2 >= w.charged && w.scan >= kLongScan * static_cast<std::uint64_t>(r.N > 0 ? r.N : 1))
             return Formatted(
                 "stopped after %llu evaluations of the line function in %d iterations: the bracketing "
                 "scans made %llu of them, because the step of scan h=%.17g is small against the "
                 "definitions area Uoo=%.17g (up to %.17g scan steps in one descent step); use a larger "
                 "h or a smaller Uoo",
-                made, r.N, static_cast<unsigned long long>(w.scan), r.p.h, r.p.Uoo, r.p.Uoo / r.p.h);
+                charged, r.N, static_cast<unsigned long long>(w.scan), r.p.h, r.p.Uoo, r.p.Uoo / r.p.h);
         return Formatted(
             "stopped after %llu evaluations of the line function in %d iterations: the descent does "
             "not get two successive points closer than the threshold e=%.17g; use a larger e",
-            made, r.N, r.p.e);
+            charged, r.N, r.p.e);
     case Stop::counter:
         return Formatted(
             "stopped after %d iterations: the iteration counter cannot count further; the threshold "

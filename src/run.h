@@ -25,28 +25,45 @@ enum class Ending {
     fault,      // an arithmetic fault, with the traps off (the flags say which)
 };
 
+// The one-dimensional search that narrows each step's bracket: the
+// golden-section search Min2, or the dichotomy search Min1 offered beside it.
+enum class Search {
+    golden,
+    dichotomy,
+};
+
+// "golden" or "dichotomy", as the tools write and read it.
+const char* SearchName(Search s);
+bool ParseSearch(const std::string& text, Search& s);
+
 inline constexpr std::uint64_t kEvaluationLimit = std::uint64_t{1} << 32;
 
-// Evaluations of the line function that the run has made, against the
-// number it may make. Work a search skips because its outcome is known
-// exactly is never spent.
+// Evaluations of the line function: those the run has made, those the plain
+// method makes for the same searches, and the budget's count. Each search is
+// charged the smaller of its two counts, so that a search never costs the
+// budget more than it costs the plain method, and work that a search skips
+// because its outcome is known exactly is never spent. A run that the plain
+// method ends within the limit is therefore never stopped by it.
 struct Work {
     std::uint64_t made = 0;                  // evaluations made so far
-    std::uint64_t scan = 0;                  // of which in bracketing scans
-    std::uint64_t limit = kEvaluationLimit;  // evaluations allowed in the whole run
+    std::uint64_t method = 0;                // evaluations the plain method makes for the same searches
+    std::uint64_t charged = 0;               // the budget's count: each search's smaller count, summed
+    std::uint64_t scan = 0;                  // of the charge, in bracketing scans
+    std::uint64_t limit = kEvaluationLimit;  // the charge allowed in the whole run
     Stop stop = Stop::none;                  // first reason to stop, if any
     double stalled_at = 0;                   // right end of the scan that stopped advancing
 };
 
 // What one iteration of the descent did, for a recorder that watches it.
 struct Iteration {
-    int N;                      // counter after this iteration was counted
-    const double* u;            // point the iteration started from
-    const double* ug;           // gradient there
-    double alp;                 // step length chosen
-    double a, b;                // bracket of the scan
-    const double* u1;           // point it moved to
-    std::uint64_t evaluations;  // line evaluations made in this iteration
+    int N;                 // counter after this iteration was counted
+    const double* u;       // point the iteration started from
+    const double* ug;      // gradient there
+    double alp;            // step length chosen
+    double a, b;           // bracket of the scan
+    const double* u1;      // point it moved to
+    std::uint64_t made;    // line evaluations made in this iteration
+    std::uint64_t method;  // line evaluations the plain method makes in it
 };
 
 // Watches every iteration of the descent when set; the descent does no work
@@ -58,10 +75,11 @@ struct DescentRecorder {
 
 struct RunContext {
     Params p;
-    double a = 0;   // left end of the segment of step lengths
-    double b = 0;   // right end
-    double uz = 0;  // step length found by the last one-dimensional search
-    int N = 0;      // descent iterations made
+    Search search = Search::golden;  // how each step's bracket is narrowed
+    double a = 0;                    // left end of the segment of step lengths
+    double b = 0;                    // right end
+    double uz = 0;                   // step length found by the last one-dimensional search
+    int N = 0;                       // descent iterations made
     Work work;
     Ending end = Ending::converged;
     std::uint64_t cycle = 0;  // points in the cycle, when the descent repeats one

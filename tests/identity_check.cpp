@@ -1,7 +1,9 @@
 // Random scans and random whole descents along the ray, each against the
-// plain line, bit for bit: the bracket of every scan, and every iteration of
-// every descent (its point, gradient, step, bracket and new point), with the
-// number of iterations and the way the descent ended.
+// plain line, bit for bit: the bracket of every scan and its count of the
+// method's evaluations, and every iteration of every descent (its point,
+// gradient, step, bracket, new point and the method's evaluations), with the
+// number of iterations and the way the descent ended. Every search makes at
+// most kMadeFactor times the evaluations of the plain method.
 //
 // Usage: identity_check [--scans N] [--runs M] [--seed S] [--threads T]
 // Prints what it compared and every difference; exits 1 on any difference.
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "line_search.h"
 #include "min_lib1.h"
 #include "min_lib2.h"
 #include "ray.h"
@@ -107,11 +110,16 @@ std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t&
         points += plain.work.made;
         if (plain.work.stop != Stop::none)
             continue;  // the plain scan ran out of its budget: nothing to compare
-        if (ray.a != plain.a || ray.b != plain.b || ray.work.stop != Stop::none) {
+        if (ray.a != plain.a || ray.b != plain.b || ray.work.stop != Stop::none || ray.work.method != plain.work.made ||
+            ray.work.made > line::kMadeFactor * ray.work.method) {
             ++differences;
             std::lock_guard<std::mutex> lock(report);
-            std::printf("scan difference: u=(%a, %a) h=%a Uoo=%a: plain [%a, %a], ray [%a, %a] stop %d\n", u[0], u[1],
-                        h, area, plain.a, plain.b, ray.a, ray.b, static_cast<int>(ray.work.stop));
+            std::printf(
+                "scan difference: u=(%a, %a) h=%a Uoo=%a: plain [%a, %a] in %llu, ray [%a, %a] in %llu of the "
+                "method's, %llu made, stop %d\n",
+                u[0], u[1], h, area, plain.a, plain.b, static_cast<unsigned long long>(plain.work.made), ray.a, ray.b,
+                static_cast<unsigned long long>(ray.work.method), static_cast<unsigned long long>(ray.work.made),
+                static_cast<int>(ray.work.stop));
         }
     }
     return differences;
@@ -144,7 +152,8 @@ std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& 
             continue;  // stopped by a limit the ray does not share: nothing to compare
         ++compared;
         bool same = ray.end == plain.end && ray.N == plain.N && ray.cycle == plain.cycle &&
-                    std::memcmp(ray_end, plain_end, sizeof ray_end) == 0 && ray_steps == plain_steps;
+                    std::memcmp(ray_end, plain_end, sizeof ray_end) == 0 && ray_steps == plain_steps &&
+                    ray.work.method == plain.work.made && ray.work.made <= line::kMadeFactor * ray.work.method;
         if (!same) {
             ++differences;
             std::lock_guard<std::mutex> lock(report);

@@ -91,6 +91,23 @@ double Min2(double* u)
     return Ju1;
 }
 
+double Min1(double* u)
+{
+    double d = e / 100;
+    double a1 = a, b1 = b, u1 = 0, u2 = 0;
+    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
+        u1 = (a1 + b1 - d) / 2;
+        u2 = (a1 + b1 + d) / 2;
+        double Ju1 = J(u1, u), Ju2 = J(u2, u);
+        if (Ju1 > Ju2)
+            a1 = u1;
+        else
+            b1 = u2;
+    }
+    uz = (u1 + u2) / 2;
+    return J(uz, u);
+}
+
 void FindSegm(double* u)
 {
     a = 0;
@@ -107,7 +124,7 @@ void FindSegm(double* u)
     }
 }
 
-void Gradient(const double* start, double* end)
+void Gradient(const double* start, double* end, Search search)
 {
     double u1[2] = {start[0], start[1]}, u[2], ug[2];
     do {
@@ -116,7 +133,10 @@ void Gradient(const double* start, double* end)
         u[1] = u1[1];
         Jg(u, ug);
         FindSegm(u);
-        Min2(u);
+        if (search == Search::dichotomy)
+            Min1(u);
+        else
+            Min2(u);
         double alp = uz;
         for (int i = 0; i < 2; ++i)
             u1[i] = u[i] - ug[i] * alp;
@@ -130,24 +150,27 @@ void Gradient(const double* start, double* end)
 TEST_F(Guards, OrdinaryThresholdsKeepTheUnguardedResult)
 {
     const double starts[][2] = {{7, 1}, {0.5, 0.5}, {-3, 2}, {0.1, -4}, {2, 3}};
-    for (double threshold : {0.000001, 1e-9, 1e-12}) {
-        for (const auto& start : starts) {
-            ResetBlock();
-            e = threshold;
-            double expected[2];
-            unguarded::Gradient(start, expected);
-            int iterations = N;
-            for (bool plain : {false, true}) {
-                RunContext r = RunWith(threshold, 0.001, 1000);
-                double end[2];
-                if (plain)
-                    Descend<PlainLine>(r, start, end);
-                else
-                    Descend<Ray>(r, start, end);
-                EXPECT_EQ(r.work.stop, Stop::none);
-                EXPECT_EQ(r.N, iterations) << start[0] << "," << start[1] << " e=" << threshold;
-                EXPECT_EQ(end[0], expected[0]) << start[0] << "," << start[1] << " e=" << threshold;
-                EXPECT_EQ(end[1], expected[1]) << start[0] << "," << start[1] << " e=" << threshold;
+    for (Search search : {Search::golden, Search::dichotomy}) {
+        for (double threshold : {0.000001, 1e-9, 1e-12}) {
+            for (const auto& start : starts) {
+                ResetBlock();
+                e = threshold;
+                double expected[2];
+                unguarded::Gradient(start, expected, search);
+                int iterations = N;
+                for (bool plain : {false, true}) {
+                    RunContext r = RunWith(threshold, 0.001, 1000);
+                    r.search = search;
+                    double end[2];
+                    if (plain)
+                        Descend<PlainLine>(r, start, end);
+                    else
+                        Descend<Ray>(r, start, end);
+                    EXPECT_EQ(r.work.stop, Stop::none);
+                    EXPECT_EQ(r.N, iterations) << start[0] << "," << start[1] << " e=" << threshold;
+                    EXPECT_EQ(end[0], expected[0]) << start[0] << "," << start[1] << " e=" << threshold;
+                    EXPECT_EQ(end[1], expected[1]) << start[0] << "," << start[1] << " e=" << threshold;
+                }
             }
         }
     }
@@ -190,6 +213,50 @@ TEST_F(Guards, BudgetBoundsTheWholeRun)
     }
 }
 
+// The budget counts for each search the smaller of the evaluations made and
+// those of the plain method. From this start, far outside a tiny area, the
+// first scan runs to its limit (the move is then far below e), and no
+// certificate holds for coordinates so large: the ray evaluates its points
+// in blocks and makes more evaluations than the plain method (429,989
+// against 429,393). A budget of exactly the plain method's count lets both
+// end; one less stops both, and so does a budget that ends inside the scan,
+// where both spend it to the last.
+TEST_F(Guards, TheBudgetNeverStopsWhatThePlainMethodFinishes)
+{
+    const Params p{0.000001, 1e-90, 4.2939e-85, {-4.45730002127188e+28, -2033523844641.9268}};
+    for (std::uint64_t limit : {std::uint64_t{429393}, std::uint64_t{429392}, std::uint64_t{429000}}) {
+        RunContext plain, ray;
+        plain.p = ray.p = p;
+        plain.work.limit = ray.work.limit = limit;
+        double plain_end[2], ray_end[2];
+        Descend<PlainLine>(plain, p.u0, plain_end);
+        Descend<Ray>(ray, p.u0, ray_end);
+        const bool ends = limit == 429393;
+        EXPECT_EQ(plain.end, ends ? Ending::converged : Ending::stopped) << limit;
+        EXPECT_EQ(ray.end, plain.end) << limit;
+        EXPECT_EQ(ray.N, plain.N) << limit;
+        EXPECT_EQ(plain.work.made, ends ? 429393u : std::min<std::uint64_t>(limit, 429391u)) << limit;
+        EXPECT_GE(ray.work.method, plain.work.made) << limit;
+        EXPECT_GT(ray.work.made, ray.work.method) << limit;
+        EXPECT_EQ(ray.work.charged, plain.work.made) << limit;
+        if (ends) {
+            EXPECT_EQ(ray.work.method, plain.work.made);
+            EXPECT_EQ(ray_end[0], plain_end[0]);
+            EXPECT_EQ(ray_end[1], plain_end[1]);
+        }
+    }
+    // Where skipping makes far fewer evaluations than the plain method, the
+    // run ends although the plain method's count is beyond the budget: from
+    // the falling start with h = 1e-9, 21,391,051,188 against 2^32.
+    RunContext fine = RunWith(0.000001, 1e-9, 1000, 0.000001, 0);
+    double end[2];
+    Descend<Ray>(fine, fine.p.u0, end);
+    EXPECT_EQ(fine.end, Ending::converged);
+    EXPECT_EQ(fine.work.method, 21391051188u);
+    EXPECT_LT(fine.work.made, 10000u);
+    EXPECT_EQ(fine.work.charged, fine.work.made);
+}
+
 TEST_F(Guards, OscillationAcrossTheSaddleIsStoppedByTheBudget)
 {
     // On the axis x = 0 the values near the saddle are level at double
@@ -203,7 +270,7 @@ TEST_F(Guards, OscillationAcrossTheSaddleIsStoppedByTheBudget)
     EXPECT_EQ(r.work.stop, Stop::budget);
     EXPECT_EQ(end[0], 0);
     EXPECT_LT(std::fabs(end[1]), 1e-7);
-    EXPECT_EQ(StopText(r), "stopped after " + std::to_string(r.work.made) + " evaluations of the line function in " +
+    EXPECT_EQ(StopText(r), "stopped after " + std::to_string(r.work.charged) + " evaluations of the line function in " +
                                std::to_string(r.N) +
                                " iterations: the descent does not get two successive points closer than the "
                                "threshold e=1e-08; use a larger e");
@@ -248,7 +315,7 @@ TEST_F(Guards, StopMessagesNameTheParameters)
         r.N = 3;
         r.work.stop = c.stop;
         r.work.stalled_at = 3;
-        r.work.made = c.scan >= 1000 ? 100000 : 100;
+        r.work.charged = c.scan >= 1000 ? 100000 : 100;
         r.work.scan = c.scan;
         testing::internal::CaptureStderr();
         ReportStop(r, "descent");

@@ -204,7 +204,7 @@ TEST_F(Plot, PictureOfAVeryLongPathStaysSmall)
     for (int k = 0; k <= trace.run.N; ++k) {
         double r = 3.0 / (1 + k * 0.01), t = k * 0.7;
         double x = -1 + r * std::cos(t), y = 1 + r * std::sin(t);
-        trace.rows.push_back(TraceRow{k, x, y, 0, 0, 0, 0, 0, 0, 1});
+        trace.rows.push_back(TraceRow{k, x, y, 0, 0, 0, 0, 0, 0, 1, 1});
     }
     trace.end[0] = trace.rows.back().x;
     trace.end[1] = trace.rows.back().y;
@@ -220,8 +220,8 @@ Trace FarPoints()
     Trace trace;
     trace.run.N = 1;
     trace.run.end = Ending::left_area;
-    trace.rows.push_back(TraceRow{0, 7, 1, 4608, 0, 0, 0, 0, 0, 0});
-    trace.rows.push_back(TraceRow{1, 1e70, -1e70, 0, 0, 0, 0, 0, 0, 2});
+    trace.rows.push_back(TraceRow{0, 7, 1, 4608, 0, 0, 0, 0, 0, 0, 0});
+    trace.rows.push_back(TraceRow{1, 1e70, -1e70, 0, 0, 0, 0, 0, 0, 2, 2});
     trace.end[0] = 1e70;
     trace.end[1] = -1e70;
     return trace;
@@ -231,9 +231,9 @@ Trace ZigZagFarOut()
 {
     Trace trace;
     trace.run.N = 40;
-    trace.rows.push_back(TraceRow{0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0});
+    trace.rows.push_back(TraceRow{0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0, 0});
     for (int k = 1; k <= trace.run.N; ++k)
-        trace.rows.push_back(TraceRow{k, 1e7 + (k % 2) * 1e-4, 1e7 - k * 1e-5, 0, 0, 0, 0, 0, 0, 1});
+        trace.rows.push_back(TraceRow{k, 1e7 + (k % 2) * 1e-4, 1e7 - k * 1e-5, 0, 0, 0, 0, 0, 0, 1, 1});
     trace.end[0] = trace.rows.back().x;
     trace.end[1] = trace.rows.back().y;
     return trace;
@@ -534,9 +534,9 @@ TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
     std::istringstream csv(TraceCsv(trace));
     std::string line;
     std::getline(csv, line);
-    EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations");
+    EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations,made");
     std::getline(csv, line);
-    EXPECT_EQ(line, "0,7,1,4608,,,,,,");
+    EXPECT_EQ(line, "0,7,1,4608,,,,,,,");
     size_t k = 1;
     while (std::getline(csv, line)) {
         ASSERT_LT(k, trace.rows.size());
@@ -545,10 +545,11 @@ TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
         std::string field;
         while (std::getline(fields, field, ','))
             f.push_back(field);
-        ASSERT_EQ(f.size(), 10u) << line;
+        ASSERT_EQ(f.size(), 11u) << line;
         const TraceRow& r = trace.rows[k];
         EXPECT_EQ(std::stoi(f[0]), r.iteration);
         EXPECT_EQ(std::stoull(f[9]), r.evaluations);
+        EXPECT_EQ(std::stoull(f[10]), r.made);
         const double values[] = {r.x, r.y, r.jn, r.g0, r.g1, r.alp, r.a, r.b};
         for (int i = 0; i < 8; ++i) {
             const std::string& text = f[i + 1];
@@ -578,6 +579,16 @@ TEST_F(Plot, OptionsAreReadInBothForms)
     EXPECT_EQ(o.svg, "p.svg");
     EXPECT_EQ(o.csv, "");
     EXPECT_EQ(o.ask, Ask::run);
+
+    // After an equals sign any name goes, and so does a next argument that
+    // is none of the options.
+    const char* names[] = {"descent-plot", "--svg=--csv", "--csv", "--frame.csv", "--u0", "-1, -2"};
+    PlotOptions n;
+    ASSERT_TRUE(ParseOptions(6, names, n, error)) << error;
+    EXPECT_EQ(n.svg, "--csv");
+    EXPECT_EQ(n.csv, "--frame.csv");
+    EXPECT_EQ(n.params.u0[0], -1);
+    EXPECT_EQ(n.params.u0[1], -2);
 }
 
 TEST_F(Plot, PointsMayHaveBlanksAfterTheComma)
@@ -602,7 +613,14 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
     const Case cases[] = {
         {"--frobnicate", "descent-plot: unknown option '--frobnicate'; see --help\n"},
         {"extra", "descent-plot: unexpected argument 'extra'; see --help\n"},
-        {"--e", "descent-plot: --e needs a value\n"},
+        {"-x", "descent-plot: unknown option '-x'; see --help\n"},
+        {"--e", "descent-plot: option --e needs a number\n"},
+        // A forgotten value is never filled with the next option.
+        {"--e --h 0.01", "descent-plot: option --e needs a number\n"},
+        {"--u0 -h", "descent-plot: option --u0 needs a point X,Y of two numbers\n"},
+        {"--svg --csv x.csv", "descent-plot: option --svg needs a file name\n"},
+        {"--csv --uoo=5", "descent-plot: option --csv needs a file name\n"},
+        {"--help=all", "descent-plot: option --help takes no value\n"},
         {"--e abc", "descent-plot: --e: 'abc' is not a number\n"},
         {"--h 0.01x", "descent-plot: --h: '0.01x' is not a number\n"},
         {"--uoo 0x10", "descent-plot: --uoo: '0x10' is not a number\n"},
@@ -614,7 +632,8 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         {"--h -1", "descent-plot: --h -1 refused: it must be a finite number greater than 0\n"},
         {"--uoo inf", "descent-plot: --uoo inf refused: it must be a finite number\n"},
         {"--u0 1e400,1", "descent-plot: --u0 inf refused: it must be a finite number\n"},
-        {"--svg=", "descent-plot: --svg needs a file name\n"},
+        {"--svg=", "descent-plot: option --svg needs a file name\n"},
+        {"--csv ''", "descent-plot: option --csv needs a file name\n"},
         {"--svg - --csv -", "descent-plot: --svg and --csv both name '-'\n"},
         {"--svg p --csv p", "descent-plot: --svg and --csv both name 'p'\n"},
     };
@@ -624,6 +643,16 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         EXPECT_EQ(o.err, c.message) << c.args;
         EXPECT_EQ(o.out, "") << c.args;
     }
+}
+
+TEST(PlotCommand, HelpIsTheUsageInEightyColumns)
+{
+    const std::string usage = PlotUsage();
+    EXPECT_EQ(usage.rfind("Usage: descent-plot ", 0), 0u) << usage;
+    EXPECT_NE(usage.find("\nExit status: 0 "), std::string::npos) << usage;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(PlotCommand, WritesTheFilesItIsAskedFor)

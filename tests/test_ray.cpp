@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "block.h"
@@ -49,9 +50,10 @@ const RunCase kRuns[] = {
 };
 
 template <class Line>
-std::vector<Step> Record(const RunCase& c, RunContext& r, double end[2])
+std::vector<Step> Record(const RunCase& c, RunContext& r, double end[2], Search search = Search::golden)
 {
     r = RunWith(c.e, c.h, c.Uoo, c.x, c.y);
+    r.search = search;
     std::vector<Step> steps;
     r.recorder = DescentRecorder{KeepStep, &steps};
     Descend<Line>(r, r.p.u0, end);
@@ -59,21 +61,32 @@ std::vector<Step> Record(const RunCase& c, RunContext& r, double end[2])
     return steps;
 }
 
+// Every iteration of both searches' descents, the method's count of its
+// evaluations included: the ray counts exactly what the plain line makes,
+// however many points it passed over, and makes at most kMadeFactor times as
+// many.
 TEST(RayAgainstPlainLine, DescentIsBitIdentical)
 {
-    for (const auto& c : kRuns) {
-        double plain_end[2], ray_end[2];
-        RunContext plain, ray;
-        auto plain_steps = Record<PlainLine>(c, plain, plain_end);
-        auto ray_steps = Record<Ray>(c, ray, ray_end);
-        EXPECT_EQ(ray.N, plain.N) << c.name;
-        EXPECT_EQ(ray.end, plain.end) << c.name;
-        EXPECT_EQ(ray.cycle, plain.cycle) << c.name;
-        EXPECT_EQ(ray_end[0], plain_end[0]) << c.name;
-        EXPECT_EQ(ray_end[1], plain_end[1]) << c.name;
-        ASSERT_EQ(ray_steps.size(), plain_steps.size()) << c.name;
-        for (size_t i = 0; i < plain_steps.size(); ++i)
-            EXPECT_EQ(ray_steps[i], plain_steps[i]) << c.name << ", iteration " << i + 1;
+    for (Search search : {Search::golden, Search::dichotomy}) {
+        for (const auto& c : kRuns) {
+            const std::string name = std::string(c.name) + ", " + SearchName(search);
+            double plain_end[2], ray_end[2];
+            RunContext plain, ray;
+            auto plain_steps = Record<PlainLine>(c, plain, plain_end, search);
+            auto ray_steps = Record<Ray>(c, ray, ray_end, search);
+            EXPECT_EQ(ray.N, plain.N) << name;
+            EXPECT_EQ(ray.end, plain.end) << name;
+            EXPECT_EQ(ray.cycle, plain.cycle) << name;
+            EXPECT_EQ(ray_end[0], plain_end[0]) << name;
+            EXPECT_EQ(ray_end[1], plain_end[1]) << name;
+            ASSERT_EQ(ray_steps.size(), plain_steps.size()) << name;
+            for (size_t i = 0; i < plain_steps.size(); ++i)
+                EXPECT_EQ(ray_steps[i], plain_steps[i]) << name << ", iteration " << i + 1;
+            EXPECT_EQ(plain.work.method, plain.work.made) << name;
+            EXPECT_EQ(ray.work.method, plain.work.made) << name;
+            EXPECT_LE(ray.work.made, line::kMadeFactor * ray.work.method) << name;
+            EXPECT_LE(ray.work.charged, std::min(ray.work.made, ray.work.method)) << name;
+        }
     }
 }
 

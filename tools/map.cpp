@@ -53,6 +53,7 @@ Cell DescendCell(const Params& params, int row, int col, const double* start)
     cell.stop = run.work.stop;
     cell.cycle = run.cycle;
     cell.fault = run.end == Ending::fault ? FaultKindOfFlags(run.faults) : nullptr;
+    cell.method = run.work.method;
     cell.made = run.work.made;
     return cell;
 }

@@ -50,7 +50,8 @@ struct Cell {
     Stop stop = Stop::none;       // which limit, when stopped
     std::uint64_t cycle = 0;      // points in the cycle, when it ended on one
     const char* fault = nullptr;  // the kind the fault report names, when it ended on a fault
-    std::uint64_t made = 0;       // evaluations of the line function
+    std::uint64_t method = 0;     // evaluations of the line function the plain method makes
+    std::uint64_t made = 0;       // evaluations the program made
 };
 
 // The descent of descent from start, on a run of its own with the traps off.

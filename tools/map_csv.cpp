@@ -4,17 +4,16 @@
 
 #include <cerrno>
 #include <cfenv>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "fault_report.h"
 #include "formatted.h"
+#include "options.h"
 
 namespace {
 
-const char kColumns[] = "row,col,x0,y0,x,y,Jn,N,ending,detail,evaluations";
+const char kColumns[] = "row,col,x0,y0,x,y,Jn,N,ending,detail,evaluations,made";
 const char kMagic[] = "# descent-map ";
 
 const char* EndingName(Ending e)
@@ -55,28 +54,6 @@ bool ReadLine(std::FILE* in, std::string& line)
     return c != EOF || !line.empty();
 }
 
-bool WholeDouble(const std::string& text, double& value)
-{
-    const char* end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(text.data(), end, value);
-    return !text.empty() && ec == std::errc() && at == end;
-}
-
-template <class Int>
-bool WholeInt(const std::string& text, Int& value)
-{
-    const char* end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(text.data(), end, value);
-    return !text.empty() && ec == std::errc() && at == end;
-}
-
-template <class T, class Parse>
-bool Pair(const std::string& text, char sep, T* pair, Parse parse)
-{
-    auto at = text.find(sep);
-    return at != std::string::npos && parse(text.substr(0, at), pair[0]) && parse(text.substr(at + 1), pair[1]);
-}
-
 std::vector<std::string> Split(const std::string& text, char sep)
 {
     std::vector<std::string> fields;
@@ -93,20 +70,20 @@ std::vector<std::string> Split(const std::string& text, char sep)
 bool ParseCell(const std::string& line, Cell& cell, std::string& error)
 {
     std::vector<std::string> f = Split(line, ',');
-    if (f.size() != 11) {
-        error = Formatted("%zu fields where a cell has 11", f.size());
+    if (f.size() != 12) {
+        error = Formatted("%zu fields where a cell has 12", f.size());
         return false;
     }
     const char* bad = nullptr;
-    if (!WholeInt(f[0], cell.row) || !WholeInt(f[1], cell.col))
+    if (!ParseWhole(f[0], cell.row) || !ParseWhole(f[1], cell.col))
         bad = "row or col";
-    else if (!WholeDouble(f[2], cell.start[0]) || !WholeDouble(f[3], cell.start[1]))
+    else if (!ParseNumber(f[2], cell.start[0]) || !ParseNumber(f[3], cell.start[1]))
         bad = "start";
-    else if (!WholeDouble(f[4], cell.end[0]) || !WholeDouble(f[5], cell.end[1]) || !WholeDouble(f[6], cell.jn))
+    else if (!ParseNumber(f[4], cell.end[0]) || !ParseNumber(f[5], cell.end[1]) || !ParseNumber(f[6], cell.jn))
         bad = "end point";
-    else if (!WholeInt(f[7], cell.N))
+    else if (!ParseWhole(f[7], cell.N))
         bad = "N";
-    else if (!WholeInt(f[10], cell.made))
+    else if (!ParseWhole(f[10], cell.method) || !ParseWhole(f[11], cell.made))
         bad = "evaluations";
     if (bad != nullptr) {
         error = std::string("its ") + bad + " is not a number";
@@ -123,7 +100,7 @@ bool ParseCell(const std::string& line, Cell& cell, std::string& error)
         fits = detail.empty();
     } else if (ending == "cycle") {
         cell.ending = Ending::cycle;
-        fits = WholeInt(detail, cell.cycle) && cell.cycle > 0;
+        fits = ParseWhole(detail, cell.cycle) && cell.cycle > 0;
     } else if (ending == "stopped") {
         cell.ending = Ending::stopped;
         for (Stop s : {Stop::scan_stalled, Stop::budget, Stop::counter})
@@ -207,13 +184,6 @@ std::string OpenError(const std::string& path) { return "descent-map: " + path +
 
 }  // namespace
 
-std::string Shortest(double x)
-{
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
-}
-
 std::string CsvHeader(const std::string& version, const MapGrid& grid, const Tile* tile)
 {
     std::string out = kMagic + version + "\n";
@@ -243,7 +213,8 @@ void AppendCsvRow(std::string& out, const Cell& c)
     case Ending::converged:
     case Ending::left_area: break;
     }
-    out += Formatted(",%llu\n", static_cast<unsigned long long>(c.made));
+    out +=
+        Formatted(",%llu,%llu\n", static_cast<unsigned long long>(c.method), static_cast<unsigned long long>(c.made));
 }
 
 bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)
@@ -281,20 +252,20 @@ bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)
         bool (*read)(const std::string&, CsvHead&);
     };
     const Reader readers[] = {
-        {"x", [](const std::string& v, CsvHead& h) { return Pair(v, ',', h.grid.x, WholeDouble); }},
-        {"y", [](const std::string& v, CsvHead& h) { return Pair(v, ',', h.grid.y, WholeDouble); }},
+        {"x", [](const std::string& v, CsvHead& h) { return ParsePair(v, ',', h.grid.x, ParseNumber); }},
+        {"y", [](const std::string& v, CsvHead& h) { return ParsePair(v, ',', h.grid.y, ParseNumber); }},
         {"size",
          [](const std::string& v, CsvHead& h) {
              int size[2];
-             if (!Pair(v, ',', size, WholeInt<int>))
+             if (!ParsePair(v, ',', size, ParseWhole<int>))
                  return false;
              h.grid.width = size[0];
              h.grid.height = size[1];
              return true;
          }},
-        {"e", [](const std::string& v, CsvHead& h) { return WholeDouble(v, h.grid.params.e); }},
-        {"h", [](const std::string& v, CsvHead& h) { return WholeDouble(v, h.grid.params.h); }},
-        {"uoo", [](const std::string& v, CsvHead& h) { return WholeDouble(v, h.grid.params.Uoo); }},
+        {"e", [](const std::string& v, CsvHead& h) { return ParseNumber(v, h.grid.params.e); }},
+        {"h", [](const std::string& v, CsvHead& h) { return ParseNumber(v, h.grid.params.h); }},
+        {"uoo", [](const std::string& v, CsvHead& h) { return ParseNumber(v, h.grid.params.Uoo); }},
     };
     for (const Reader& r : readers) {
         auto f = fields.find(r.key);
@@ -321,8 +292,8 @@ bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)
     }
     if (tile != fields.end()) {
         int share[2];
-        if (!Pair(tile->second, '/', share, WholeInt<int>) || share[1] < 1 || share[0] < 0 || share[0] >= share[1] ||
-            share[1] > g.height) {
+        if (!ParsePair(tile->second, '/', share, ParseWhole<int>) || share[1] < 1 || share[0] < 0 ||
+            share[0] >= share[1] || share[1] > g.height) {
             error = "its header's tile=" + tile->second + " is not a share K/N of the rows";
             return false;
         }

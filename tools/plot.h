@@ -36,7 +36,8 @@ struct TraceRow {
     double g0, g1;              // gradient at the point the step started from
     double alp;                 // step length
     double a, b;                // bracket of the scan
-    std::uint64_t evaluations;  // line evaluations made in the iteration
+    std::uint64_t evaluations;  // line evaluations the plain method makes in the iteration
+    std::uint64_t made;         // line evaluations the program made in it
 };
 
 struct Trace {
