@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds descent and its tests in build/, then runs every test through CTest.
-# The tests need GoogleTest, expat, MPFR, rsvg-convert and GNU parallel, and groff
-# for the manual pages; descent-map and its tests need libpng. The build is
+# The tests need GoogleTest, expat, MPFR, rsvg-convert and GNU parallel, and
+# groff for the manual pages; descent-map and its tests need libpng. The build is
 # silent unless it fails; then its log is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
