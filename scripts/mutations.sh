@@ -98,9 +98,9 @@ mutation "Rounded without its gap" $C 'Interval Rounded(' 'double gap = Ulp(Magn
 mutation "Rounded with half its gap" $C 'Interval Rounded(' 'double gap = Ulp(Magnitude(range));' \
     'double gap = Ulp(Magnitude(range)) / 2;' lib
 mutation "Rounded without its Down" $C 'Interval Rounded(' 'Down(exact.lo - gap)' 'exact.lo - gap' lib \
-    "the grid step after it rounds the bound onto a multiple of the unit, and rounding to nearest cannot pass one: within 2^52 units each is a double"
+    "known: the grid step after it gives the same bound within 2^52 units, where rounding to nearest cannot pass a multiple of the unit (each is a double); beyond, a tie may cost one unit"
 mutation "Rounded without its Up" $C 'Interval Rounded(' 'Up(exact.hi + gap)' 'exact.hi + gap' lib \
-    "the grid step after it rounds the bound onto a multiple of the unit, and rounding to nearest cannot pass one: within 2^52 units each is a double"
+    "known: the grid step after it gives the same bound within 2^52 units, where rounding to nearest cannot pass a multiple of the unit (each is a double); beyond, a tie may cost one unit"
 mutation "Rounded: equal ends mean constant, monotone or not" $C 'Interval Rounded(' \
     'if ((never_falls || never_rises) && at_lo == at_hi)' 'if (at_lo == at_hi)' lib
 mutation "Rounded: grid of the largest magnitude" $C 'Interval Rounded(' \
@@ -109,6 +109,9 @@ mutation "Rounded: grid of the largest magnitude" $C 'Interval Rounded(' \
 mutation "Rounded: grid of a range through zero" $C 'Interval Rounded(' \
     'bool holds_zero = range.lo <= 0 && range.hi >= 0;' 'bool holds_zero = false;' lib \
     "known: it narrows the change of X or T by less than one unit, which the gap of the next node swamps; no stretch found where it certifies a rise"
+mutation "Rounded: the kEta grid of a range through zero gives 0" $C 'Interval Rounded(' 'holds_zero ? kEta :' \
+    'holds_zero ? 0 :' lib \
+    "known: a unit of 0 leaves the bounds off the grid, wider, so the proof only holds less often"
 mutation "change of P without its factor 2" $C 'SquareChanges ChangesOf(' \
     'Product(X0, {2 * r.X0.lo, 2 * r.X0.hi})' 'Product(X0, {r.X0.lo, r.X0.hi})' lib
 mutation "change of A without its factor 2" $C 'SquareChanges ChangesOf(' \
