@@ -11,7 +11,7 @@ runs=${2:-4000}
 dialogues=${3:-2000}
 seed=${4:-1}
 jobs=$(nproc 2>/dev/null || echo 2)
-bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev
+bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev libmpfr-dev librsvg2-bin parallel
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs" --target identity_check descent >/dev/null
 cmake --preset plain >/dev/null

@@ -73,6 +73,13 @@ EOF
 int main() { XML_ParserFree(XML_ParserCreate(nullptr)); }
 EOF
         ;;
+    libmpfr-dev)
+        cxx=$(compiler) || return 1
+        builds "$cxx" -lmpfr -lgmp <<'EOF'
+#include <mpfr.h>
+int main() { return mpfr_get_version() == nullptr; }
+EOF
+        ;;
     librsvg2-bin) command -v rsvg-convert >/dev/null ;;
     libpng-dev)
         cxx=$(compiler) || return 1
@@ -120,6 +127,7 @@ describe() {
     man-db) echo "man" ;;
     libgtest-dev) echo "GoogleTest headers and libraries, for the tests" ;;
     libexpat1-dev) echo "expat headers and library, for the tests" ;;
+    libmpfr-dev) echo "MPFR headers and library, the exact arithmetic of the tests" ;;
     librsvg2-bin) echo "rsvg-convert, which renders the pictures of the tests" ;;
     libpng-dev) echo "libpng headers and library, for descent-map" ;;
     parallel) echo "GNU parallel, for the tests" ;;

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds descent and its tests in build/, then runs every test through CTest.
-# The tests need GoogleTest, expat, rsvg-convert and GNU parallel, and groff
-# for the manual pages; descent-map and its tests need libpng. The build is
+# The tests need GoogleTest, expat, MPFR, rsvg-convert and GNU parallel, and
+# groff for the manual pages; descent-map and its tests need libpng. The build is
 # silent unless it fails; then its log is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev librsvg2-bin groff-base libpng-dev parallel
+bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev libmpfr-dev librsvg2-bin groff-base libpng-dev parallel
 jobs=$(nproc 2>/dev/null || echo 2)
 log=build/build.log
 mkdir -p build

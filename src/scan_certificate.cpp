@@ -35,12 +35,12 @@
 #include "scan_certificate.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <limits>
+
+#include "directed_rounding.h"
 
 // The proofs reason about the exact rounding of every operation of the line
 // function and of their own bounds: each must be one binary64 operation
@@ -56,129 +56,9 @@ static_assert(FLT_EVAL_METHOD == 0, "the certificates need doubles evaluated wit
 
 namespace {
 
-constexpr double kU = 0x1p-53;      // relative error of one rounding to nearest, at most
-constexpr double kEta = 0x1p-1074;  // smallest subnormal: the rounding unit of tiny products
+using namespace rounding;
 
-// The double next above x; -inf becomes the most negative double.
-double Up(double x)
-{
-    if (!(x < std::numeric_limits<double>::infinity()))  // +inf and NaN stay
-        return x;
-    if (x == 0)
-        return kEta;
-    auto bits = std::bit_cast<std::uint64_t>(x);
-    return std::bit_cast<double>(x > 0 ? bits + 1 : bits - 1);
-}
-
-// The double next below x.
-double Down(double x) { return -Up(-x); }
-
-// Spacing of the doubles just above |x|: every double of magnitude at least
-// |x| is a multiple of it, and no two neighbours up to |x| are farther apart.
-double Ulp(double x)
-{
-    auto e = std::bit_cast<std::uint64_t>(std::fabs(x)) >> 52;  // biased exponent
-    if (e > 52)
-        return std::bit_cast<double>((e - 52) << 52);
-    return std::bit_cast<double>(std::uint64_t{1} << (e > 0 ? e - 1 : 0));
-}
-
-// 1/x for a normal power of two x, built from its exponent: exact, with no
-// division.
-double Inverse(double x)
-{
-    auto e = std::bit_cast<std::uint64_t>(x) >> 52;
-    return std::bit_cast<double>((2046 - e) << 52);
-}
-
-// Bounds of the exact sum a + b of two finite doubles. The rounding error of
-// a sum rounded to nearest is itself a double (two-sum), so a sum that is
-// exact is not widened. An overflowing sum has a NaN error and is widened.
-double SumDown(double a, double b)
-{
-    double s = a + b;
-    double bb = s - a;
-    double err = (a - (s - bb)) + (b - bb);
-    return err >= 0 ? s : Down(s);
-}
-
-double SumUp(double a, double b)
-{
-    double s = a + b;
-    double bb = s - a;
-    double err = (a - (s - bb)) + (b - bb);
-    return err <= 0 ? s : Up(s);
-}
-
-// Bounds of the exact product a*b. A zero factor gives an exact 0, and a
-// product that underflows to zero keeps its known sign.
-double MulDown(double a, double b)
-{
-    if (a == 0 || b == 0)
-        return 0;
-    double p = a * b;
-    if (p != 0)
-        return Down(p);
-    return std::signbit(a) == std::signbit(b) ? 0 : -kEta;
-}
-
-double MulUp(double a, double b)
-{
-    if (a == 0 || b == 0)
-        return 0;
-    double p = a * b;
-    if (p != 0)
-        return Up(p);
-    return std::signbit(a) != std::signbit(b) ? 0 : kEta;
-}
-
-// Upper bounds of the exact sum and product of two bounds that are not
-// negative, widened by one step whether or not the operation was exact.
-double AddUp(double a, double b) { return Up(a + b); }
-double TimesUp(double a, double b) { return Up(a * b); }
-
-// A closed interval of reals.
-struct Interval {
-    double lo, hi;
-};
-
-Interval Span(double a, double b) { return {std::min(a, b), std::max(a, b)}; }
-
-Interval Negated(Interval x) { return {-x.hi, -x.lo}; }
-
-Interval Difference(Interval x, Interval y) { return {SumDown(x.lo, -y.hi), SumUp(x.hi, -y.lo)}; }
-
-Interval Product(Interval x, Interval y)
-{
-    // Where the signs are fixed, two corners bound the product.
-    if (x.lo >= 0 && y.lo >= 0)
-        return {MulDown(x.lo, y.lo), MulUp(x.hi, y.hi)};
-    if (x.hi <= 0 && y.hi <= 0)
-        return {MulDown(x.hi, y.hi), MulUp(x.lo, y.lo)};
-    if (x.lo >= 0 && y.hi <= 0)
-        return {MulDown(x.hi, y.lo), MulUp(x.lo, y.hi)};
-    if (x.hi <= 0 && y.lo >= 0)
-        return {MulDown(x.lo, y.hi), MulUp(x.hi, y.lo)};
-    return {std::min({MulDown(x.lo, y.lo), MulDown(x.lo, y.hi), MulDown(x.hi, y.lo), MulDown(x.hi, y.hi)}),
-            std::max({MulUp(x.lo, y.lo), MulUp(x.lo, y.hi), MulUp(x.hi, y.lo), MulUp(x.hi, y.hi)})};
-}
-
-// The product of an interval and one double.
-Interval Scaled(double a, Interval x)
-{
-    return a >= 0 ? Interval{MulDown(a, x.lo), MulUp(a, x.hi)} : Interval{MulDown(a, x.hi), MulUp(a, x.lo)};
-}
-
-Interval Square(Interval x)
-{
-    if (x.lo >= 0)
-        return {MulDown(x.lo, x.lo), MulUp(x.hi, x.hi)};
-    if (x.hi <= 0)
-        return {MulDown(x.hi, x.hi), MulUp(x.lo, x.lo)};
-    return {0, std::max(MulUp(x.lo, x.lo), MulUp(x.hi, x.hi))};
-}
-
-double Magnitude(Interval x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
+constexpr double kU = 0x1p-53;  // relative error of one rounding to nearest, at most
 
 // The square of a computed node with the line function's own rounding. Since
 // rounding is monotone, it bounds the computed squares of the node's values.
@@ -213,28 +93,6 @@ Ranges RangesOf(const Chain& lo, const Chain& hi)
     r.B = RoundedSquare(r.T2);
     r.J = {r.A.lo + r.B.lo, r.A.hi + r.B.hi};
     return r;
-}
-
-// Rounds a bound of a per-step change onto the multiples of unit (a power of
-// two) that every change of the node is: inward, since no change lies
-// strictly between. Bounds many units away are left as they are. Scaling by
-// a power of two is exact, and so is the division for a subnormal unit.
-double GridUp(double x, double unit)
-{
-    if (!(std::fabs(x) < unit * 0x1p52))
-        return x;
-    if (unit < 0x1p-1022)
-        return std::ceil(x / unit) * unit;
-    return std::ceil(x * Inverse(unit)) * unit;
-}
-
-double GridDown(double x, double unit)
-{
-    if (!(std::fabs(x) < unit * 0x1p52))
-        return x;
-    if (unit < 0x1p-1022)
-        return std::floor(x / unit) * unit;
-    return std::floor(x * Inverse(unit)) * unit;
 }
 
 // Encloses the per-step change N(p_{j+1}) - N(p_j) of a rounded node, over
@@ -415,8 +273,10 @@ bool CertificatesHold()
 
 bool NoRise(const Ray& ray, const Chain& lo, const Chain& hi, double D)
 {
-    // A stretch that ends higher than it starts rises somewhere.
-    if (!(lo.J >= hi.J) || !WellFormed(lo, hi, D) || !Moderate(ray, lo, hi) || !CertificatesHold())
+    // A stretch that ends higher than it starts rises somewhere. The quiet
+    // comparison lets a chain that is not a number fail here without raising
+    // the invalid operation, which the traps of the run would report.
+    if (!std::isgreaterequal(lo.J, hi.J) || !WellFormed(lo, hi, D) || !Moderate(ray, lo, hi) || !CertificatesHold())
         return false;
     // Every computed value at every point lies within these ranges, so a
     // finite bound of J means that no operation of the line function

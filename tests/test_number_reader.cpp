@@ -66,6 +66,19 @@ TEST(NumberReader, TakesDecimalNumbersAndLeavesTheCharacterThatEndsThem)
     }
 }
 
+TEST(NumberReader, SkipsEveryWhiteSpaceCharacterBeforeANumber)
+{
+    for (std::string space : {" ", "\t", "\n", "\v", "\f", "\r", "\r\n", " \t\n\v\f\r"}) {
+        std::string input = space + "-2.5" + space;
+        Text text{input.data(), input.data() + input.size()};
+        CharSource in{NextOfText, &text};
+        double target = 42;
+        EXPECT_TRUE(ReadNumber(in, target)) << testing::PrintToString(space);
+        EXPECT_EQ(target, -2.5) << testing::PrintToString(space);
+        EXPECT_EQ(in.Get(), space[0]) << testing::PrintToString(space);
+    }
+}
+
 TEST(NumberReader, NotANumberWords)
 {
     for (std::string input : {"nan", "NaN", "-nan"}) {

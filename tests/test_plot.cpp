@@ -580,6 +580,24 @@ TEST(PlotCommand, AWriteThatFailsExitsOneWithItsReason)
     }
 }
 
+// An overflow ends descent-plot as it ends descent, with the report and
+// status 3; a file that cannot be written does not keep the other from being
+// written.
+TEST(PlotCommand, FaultsAndFailedWritesEndTheRunAsTheySay)
+{
+    Outcome fault = RunPlot("--u0 1e200,1");
+    EXPECT_EQ(fault.status, 3);
+    EXPECT_EQ(fault.err, "Floating point error: Overflow.\nAbnormal program termination\n");
+    EXPECT_EQ(fault.out, "");
+
+    const std::string svg = TempPath("after_failed_csv") + ".svg";
+    std::remove(svg.c_str());
+    Outcome o = RunPlot("--csv /nonexistent/p.csv --svg '" + svg + "'");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "descent-plot: cannot write /nonexistent/p.csv: No such file or directory\n");
+    EXPECT_EQ(Slurp(svg), TraceSvg(RecordDescent(Params{})));
+}
+
 TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
 {
     struct Case {

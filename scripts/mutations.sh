@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# Weakens the proofs of the scan and the guards around them, one small change
+# at a time, in a copy of the tree, and shows that the tests notice each one:
+# every change is built and the tests it concerns are run; a change that no
+# test fails on is reported. The working tree is never touched.
+#
+# Each mutation names a file, an anchor (a piece of text the change must come
+# after, such as the head of a function), the expression it replaces and its
+# replacement. The first occurrence of the expression after the anchor is the
+# one changed, so the list still applies after edits elsewhere in the file; an
+# expression that is no longer there is reported as such, not as caught.
+#
+# Usage: bash scripts/mutations.sh [PATTERN]
+#   PATTERN: an extended regular expression; only mutations whose name matches run.
+# Exits 1 when a mutation that should be caught survives, no longer applies or
+# does not build. Takes about 20 minutes on 8 cores.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev libmpfr-dev librsvg2-bin parallel
+pattern=${1:-.}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+names=() files=() anchors=() froms=() tos=() groups=() equivalent=()
+# mutation NAME FILE ANCHOR FROM TO GROUP [WHY]
+# GROUP: lib (the library's tests) or plot (descent-plot's tests). WHY, when
+# given, says why no test can catch the change (an equivalent mutation), or,
+# starting with "known:", why a survivor is left.
+mutation() {
+    names+=("$1") files+=("$2") anchors+=("$3") froms+=("$4") tos+=("$5") groups+=("$6") equivalent+=("${7:-}")
+}
+
+R=src/directed_rounding.h
+mutation "MulDown returns the rounded product" $R 'double MulDown(' 'return Down(p);' 'return p;' lib
+mutation "MulUp returns the rounded product" $R 'double MulUp(' 'return Up(p);' 'return p;' lib
+mutation "MulDown: an underflow of opposite signs gives 0" $R 'double MulDown(' ': -kEta;' ': 0;' lib
+mutation "MulUp: an underflow of equal signs gives 0" $R 'double MulUp(' '? 0 : kEta;' '? 0 : 0;' lib
+mutation "SumDown without its Down" $R 'double SumDown(' ': Down(s);' ': s;' lib
+mutation "SumUp without its Up" $R 'double SumUp(' ': Up(s);' ': s;' lib
+mutation "AddUp without its Up" $R 'double AddUp(' 'return Up(a + b);' 'return a + b;' lib
+mutation "TimesUp without its Up" $R 'double TimesUp(' 'return Up(a * b);' 'return a * b;' lib
+mutation "Up of zero is zero" $R 'double Up(' 'return kEta;' 'return 0;' lib
+mutation "Ulp is half the spacing" $R 'double Ulp(' '(e - 52) << 52' '(e - 53) << 52' lib
+mutation "interval product of positive intervals unrounded" $R 'Interval Product(' \
+    'return {MulDown(x.lo, y.lo), MulUp(x.hi, y.hi)};' 'return {x.lo * y.lo, x.hi * y.hi};' lib
+mutation "interval product of negative intervals unrounded" $R 'Interval Product(' \
+    'return {MulDown(x.hi, y.hi), MulUp(x.lo, y.lo)};' 'return {x.hi * y.hi, x.lo * y.lo};' lib
+mutation "interval product of a positive and a negative interval unrounded" $R 'Interval Product(' \
+    'return {MulDown(x.hi, y.lo), MulUp(x.lo, y.hi)};' 'return {x.hi * y.lo, x.lo * y.hi};' lib
+mutation "interval product of a negative and a positive interval unrounded" $R 'Interval Product(' \
+    'return {MulDown(x.lo, y.hi), MulUp(x.hi, y.lo)};' 'return {x.lo * y.hi, x.hi * y.lo};' lib
+mutation "interval product across zero unrounded" $R 'Interval Product(' \
+    'std::min({MulDown(x.lo, y.lo), MulDown(x.lo, y.hi), MulDown(x.hi, y.lo), MulDown(x.hi, y.hi)})' \
+    'std::min({x.lo * y.lo, x.lo * y.hi, x.hi * y.lo, x.hi * y.hi})' lib
+mutation "interval difference unrounded" $R 'Interval Difference(' \
+    'return {SumDown(x.lo, -y.hi), SumUp(x.hi, -y.lo)};' 'return {x.lo - y.hi, x.hi - y.lo};' lib
+mutation "interval square unrounded" $R 'Interval Square(' \
+    'return {MulDown(x.lo, x.lo), MulUp(x.hi, x.hi)};' 'return {x.lo * x.lo, x.hi * x.hi};' lib
+mutation "scaled interval unrounded" $R 'Interval Scaled(' \
+    'Interval{MulDown(a, x.lo), MulUp(a, x.hi)}' 'Interval{a * x.lo, a * x.hi}' lib
+mutation "GridUp one unit past the nearest multiple" $R 'double GridUp(' \
+    'return std::ceil(x * Inverse(unit)) * unit;' 'return (std::ceil(x * Inverse(unit)) + 1) * unit;' lib
+mutation "GridDown one unit past the nearest multiple, subnormal unit" $R 'double GridDown(' \
+    'return std::floor(x / unit) * unit;' 'return (std::floor(x / unit) - 1) * unit;' lib
+
+C=src/scan_certificate.cpp
+mutation "error of g*p times 0" $C 'coordinate_error' 'double eq = Up(' 'double eq = 0 * Up(' lib
+mutation "e0: the error of u0 - g0*p dropped" $C 'coordinate_error' \
+    'return AddUp(eq, TimesUp(kU, AddUp(m, eq)));' 'return eq;' lib
+mutation "eP without e0" $C 'double eP = ' 'square_error(e0, m0)' 'square_error(0, m0)' lib
+mutation "eT1 without e1" $C 'double eT1 = ' \
+    'AddUp(AddUp(e1, eP), TimesUp(kU, AddUp(mt1, AddUp(e1, eP))))' \
+    'AddUp(AddUp(0, eP), TimesUp(kU, AddUp(mt1, AddUp(0, eP))))' lib
+mutation "eT1 without eP" $C 'double eT1 = ' \
+    'AddUp(AddUp(e1, eP), TimesUp(kU, AddUp(mt1, AddUp(e1, eP))))' \
+    'AddUp(AddUp(e1, 0), TimesUp(kU, AddUp(mt1, AddUp(e1, 0))))' lib
+mutation "eT1 without its kU term" $C 'double eT1 = ' \
+    'AddUp(AddUp(e1, eP), TimesUp(kU, AddUp(mt1, AddUp(e1, eP))))' 'AddUp(e1, eP)' lib
+mutation "eT2 without eP" $C 'double eT2 = ' 'AddUp(eP, TimesUp(kU, AddUp(mt2, eP)))' \
+    'AddUp(0, TimesUp(kU, AddUp(mt2, 0)))' lib
+mutation "eT2 without its kU term" $C 'double eT2 = ' 'AddUp(eP, TimesUp(kU, AddUp(mt2, eP)))' 'eP' lib
+mutation "eA dropped" $C 'bool FallBeyondRounding(' 'return MulDown(D, r) >= AddUp(eA, eB);' \
+    'return MulDown(D, r) >= eB;' lib
+mutation "eB dropped" $C 'bool FallBeyondRounding(' 'return MulDown(D, r) >= AddUp(eA, eB);' \
+    'return MulDown(D, r) >= eA;' lib
+mutation "error of A + B halved" $C 'bool FallBeyondRounding(' 'return MulDown(D, r) >= AddUp(eA, eB);' \
+    'return MulDown(2 * D, r) >= AddUp(eA, eB);' lib
+mutation "square error without its rounding" $C 'auto square_error' \
+    'return Up(AddUp(TimesUp(e_arg, AddUp(2 * m_arg, e_arg)), TimesUp(kU, TimesUp(widened, widened))));' \
+    'return Up(TimesUp(e_arg, AddUp(2 * m_arg, e_arg)));' lib
+mutation "square error without the error of its argument" $C 'auto square_error' \
+    'return Up(AddUp(TimesUp(e_arg, AddUp(2 * m_arg, e_arg)), TimesUp(kU, TimesUp(widened, widened))));' \
+    'return Up(TimesUp(kU, TimesUp(widened, widened)));' lib
+mutation "fall bounded by its upper end" $C 'bool FallBeyondRounding(' \
+    'double r = Difference(Product(t1, v), Product(w, t2)).lo;' \
+    'double r = Difference(Product(t1, v), Product(w, t2)).hi;' lib
+mutation "Rounded without its gap" $C 'Interval Rounded(' 'double gap = Ulp(Magnitude(range));' \
+    'double gap = 0;' lib
+mutation "Rounded with half its gap" $C 'Interval Rounded(' 'double gap = Ulp(Magnitude(range));' \
+    'double gap = Ulp(Magnitude(range)) / 2;' lib
+mutation "Rounded without its Down" $C 'Interval Rounded(' 'Down(exact.lo - gap)' 'exact.lo - gap' lib \
+    "known: the grid step after it gives the same bound within 2^52 units, where rounding to nearest cannot pass a multiple of the unit (each is a double); beyond, a tie may cost one unit"
+mutation "Rounded without its Up" $C 'Interval Rounded(' 'Up(exact.hi + gap)' 'exact.hi + gap' lib \
+    "known: the grid step after it gives the same bound within 2^52 units, where rounding to nearest cannot pass a multiple of the unit (each is a double); beyond, a tie may cost one unit"
+mutation "Rounded: equal ends mean constant, monotone or not" $C 'Interval Rounded(' \
+    'if ((never_falls || never_rises) && at_lo == at_hi)' 'if (at_lo == at_hi)' lib
+mutation "Rounded: grid of the largest magnitude" $C 'Interval Rounded(' \
+    'Ulp(std::min(std::fabs(range.lo), std::fabs(range.hi)))' \
+    'Ulp(std::max(std::fabs(range.lo), std::fabs(range.hi)))' lib
+mutation "Rounded: grid of a range through zero" $C 'Interval Rounded(' \
+    'bool holds_zero = range.lo <= 0 && range.hi >= 0;' 'bool holds_zero = false;' lib \
+    "known: it narrows the change of X or T by less than one unit, which the gap of the next node swamps; no stretch found where it certifies a rise"
+mutation "Rounded: the kEta grid of a range through zero gives 0" $C 'Interval Rounded(' 'holds_zero ? kEta :' \
+    'holds_zero ? 0 :' lib \
+    "known: a unit of 0 leaves the bounds off the grid, wider, so the proof only holds less often"
+mutation "change of P without its factor 2" $C 'SquareChanges ChangesOf(' \
+    'Product(X0, {2 * r.X0.lo, 2 * r.X0.hi})' 'Product(X0, {r.X0.lo, r.X0.hi})' lib
+mutation "change of A without its factor 2" $C 'SquareChanges ChangesOf(' \
+    'Product(T1, {2 * r.T1.lo, 2 * r.T1.hi})' 'Product(T1, {r.T1.lo, r.T1.hi})' lib
+mutation "MonotoneFall without the test of its ends" $C 'bool MonotoneFall(' 'if (!(lo.J >= hi.J))' \
+    'if (false)' lib "NoRise tests the same ends before it calls MonotoneFall"
+mutation "MonotoneFall: A and B monotone, whichever way" $C 'bool MonotoneFall(' \
+    'bool together = (d.A.lo >= 0 && d.B.lo >= 0) || (d.A.hi <= 0 && d.B.hi <= 0);' \
+    'bool together = Monotone(d.A) && Monotone(d.B);' lib
+mutation "MonotoneFall: B below the rounding of A, A not monotone" $C 'bool MonotoneFall(' \
+    'return Monotone(d.A) && 2 * r.B.hi < Ulp(r.A.lo);' 'return 2 * r.B.hi < Ulp(r.A.lo);' lib
+mutation "MonotoneFall: A below the rounding of B, B not monotone" $C 'bool MonotoneFall(' \
+    'if (Monotone(d.B) && 2 * r.A.hi < Ulp(r.B.lo))' 'if (2 * r.A.hi < Ulp(r.B.lo))' lib
+mutation "MonotoneFall: A below the whole spacing of B" $C 'bool MonotoneFall(' \
+    '2 * r.A.hi < Ulp(r.B.lo)' 'r.A.hi < Ulp(r.B.lo)' lib
+mutation "MonotoneFall: B below the whole spacing of A" $C 'bool MonotoneFall(' \
+    '2 * r.B.hi < Ulp(r.A.lo)' 'r.B.hi < Ulp(r.A.lo)' lib
+mutation "NoRise without the test of its ends" $C 'bool NoRise(' '!std::isgreaterequal(lo.J, hi.J) || ' '' lib \
+    "MonotoneFall tests the same ends, the other two proofs never certify a stretch that rises, and ends that are not numbers fail Moderate"
+mutation "NoRise compares its ends loudly" $C 'bool NoRise(' '!std::isgreaterequal(lo.J, hi.J)' \
+    '!(lo.J >= hi.J)' lib
+mutation "NoRise: the changes of A and B added unrounded" $C 'bool NoRise(' 'SumUp(d.A.hi, d.B.hi) <= 0' \
+    'd.A.hi + d.B.hi <= 0' lib \
+    "a sum rounded to nearest has the sign of the exact sum, since a sum that underflows is exact"
+mutation "NoRise without the finite range of J" $C 'bool NoRise(' 'if (!std::isfinite(r.J.hi))' 'if (false)' lib \
+    "with coordinates within 2^240 (Moderate) every range stays below 2^963, so the range of J is always finite"
+mutation "certificates on rays up to 2^500" $C 'constexpr double kModerate' '0x1p240' '0x1p500' lib
+
+Y=src/ray.h
+mutation "CannotFault always true" $Y 'bool CannotFault(' 'return Magnitude(u0) <= 248' \
+    'return true || Magnitude(u0) <= 248' lib
+mutation "CannotFault: first coordinate up to 2^257" $Y 'bool CannotFault(' 'Magnitude(u0) <= 248' \
+    'Magnitude(u0) <= 256' lib
+mutation "CannotFault: second coordinate up to 2^513" $Y 'bool CannotFault(' 'Magnitude(u1) <= 248' \
+    'Magnitude(u1) <= 512' lib
+mutation "CannotFault: g0*alf up to 2^257" $Y 'bool CannotFault(' 'Magnitude(g0) + Magnitude(alf) <= 247' \
+    'Magnitude(g0) + Magnitude(alf) <= 255' lib
+mutation "CannotFault: g1*alf up to 2^513" $Y 'bool CannotFault(' 'Magnitude(g1) + Magnitude(alf) <= 247' \
+    'Magnitude(g1) + Magnitude(alf) <= 511' lib
+
+L=src/line_search.h
+mutation "TrapsHeld does not mask" $L 'class TrapsHeld' '{ _mm_setcsr(csr_ | kMaskAll); }' '{}' lib
+mutation "TrapsHeld does not restore" $L 'class TrapsHeld' '~TrapsHeld() { _mm_setcsr(csr_); }' \
+    '~TrapsHeld() {}' lib
+mutation "a NaN keeps the scan going" src/scan_points.h 'struct GoOn' 'return u1 >= u2 && Below(b);' \
+    'return !(u1 < u2) && Below(b);' lib
+
+N=src/number_reader.cpp
+mutation "reader's white space without \\r" $N 'bool IsSpace(' " || c == '\\r'" '' lib
+mutation "reader's white space without \\v" $N 'bool IsSpace(' " || c == '\\v'" '' lib
+mutation "reader's white space without \\f" $N 'bool IsSpace(' " || c == '\\f'" '' lib
+
+P=tools/descent_plot.cpp
+mutation "descent-plot without its fault report" $P 'int main(' 'EnableFaultReport();' '' plot
+mutation "descent-plot: a failed CSV write skips the SVG" $P 'int main(' \
+    'ok = Write(options.svg, TraceSvg(trace)) && ok;' 'ok = ok && Write(options.svg, TraceSvg(trace));' plot
+
+# A copy of the tree as it is now, committed or not, built once in full.
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+    [ -e "$f" ] && printf '%s\0' "$f"
+done | tar -c --null -T - -f - | tar -x -C "$copy"
+build="$copy/build"
+# Without warnings: a weakened expression often leaves a variable unused.
+cmake -S "$copy" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DDESCENT_MAP=OFF -DCMAKE_CXX_FLAGS=-w >/dev/null
+targets_lib=(descent_tests rounding_tests)
+targets_plot=(plot_tests)
+echo "building the copy of the tree"
+cmake --build "$build" -j"$jobs" --target "${targets_lib[@]}" "${targets_plot[@]}" >"$copy/build.log" 2>&1 ||
+    { cat "$copy/build.log"; echo "the tree itself does not build" >&2; exit 1; }
+
+# Applies mutation i to the copy; false when its anchor or expression is gone.
+apply() {
+    ANCHOR=${anchors[$1]} FROM=${froms[$1]} TO=${tos[$1]} perl -e '
+        local $/; open(my $in, "<", $ARGV[0]) or exit 2; my $text = <$in>; close $in;
+        my $at = index($text, $ENV{ANCHOR}); exit 3 if $at < 0;
+        my $from = index($text, $ENV{FROM}, $at); exit 3 if $from < 0;
+        substr($text, $from, length $ENV{FROM}) = $ENV{TO};
+        open(my $out, ">", $ARGV[0]) or exit 2; print $out $text; close $out;' "$copy/${files[$1]}"
+}
+
+# The tests of a group, each binary in full; false when any fails.
+run_tests() {
+    local t
+    if [ "$1" = plot ]; then
+        timeout 900 "$build/tests/plot_tests" >"$copy/test.log" 2>&1
+    else
+        for t in rounding_tests descent_tests; do
+            timeout 900 "$build/tests/$t" >"$copy/test.log" 2>&1 || return 1
+        done
+    fi
+}
+
+# The first test that failed, from the log of the last run.
+first_failure() {
+    local name
+    name=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$copy/test.log" | head -n 1)
+    echo "${name:-a test binary that did not finish}"
+}
+
+caught=0 equivalents=0 known=0 failures=0 ran=0
+for i in "${!names[@]}"; do
+    [[ "${names[$i]}" =~ $pattern ]] || continue
+    ran=$((ran + 1))
+    file="$copy/${files[$i]}"
+    cp -p "$file" "$copy/original"
+    verdict=""
+    if ! apply "$i"; then
+        verdict="NO LONGER APPLIES"
+    else
+        if [ "${groups[$i]}" = plot ]; then targets=("${targets_plot[@]}"); else targets=("${targets_lib[@]}"); fi
+        if ! cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$copy/build.log" 2>&1; then
+            verdict="DOES NOT BUILD"
+        elif run_tests "${groups[$i]}"; then
+            verdict="survives"
+        else
+            verdict="caught"
+        fi
+    fi
+    cp -p "$copy/original" "$file"
+    touch "$file"  # newer than the mutated build, so the next build takes the original again
+    why=${equivalent[$i]}
+    case $verdict:$why in
+    caught:) caught=$((caught + 1)) verdict="caught by $(first_failure)" ;;
+    caught:*) caught=$((caught + 1)) verdict="caught (listed as not caught: $why)" ;;
+    survives:) verdict="NOT CAUGHT" failures=$((failures + 1)) ;;
+    survives:known:*) verdict="SURVIVES, ${why}" known=$((known + 1)) ;;
+    survives:*) verdict="survives, as expected: equivalent, $why" equivalents=$((equivalents + 1)) ;;
+    *) failures=$((failures + 1)) ;;
+    esac
+    printf '%-68s %s\n' "${names[$i]}" "$verdict"
+done
+echo "$ran mutations: $caught caught, $equivalents equivalent, $known known survivors," \
+    "$failures not caught, no longer applying or not building"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,132 @@
+// The scan evaluates points ahead of itself that it may never reach: none of
+// them may fault under the run's traps, leave a flag behind, or change where
+// the scan ends. And a value that is not a number ends the scan like a rise.
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "block.h"
+#include "fault_report.h"
+#include "line_search.h"
+#include "steps.h"
+
+namespace {
+
+// True when an evaluation of J at alf overflows or becomes invalid, with the
+// traps off.
+bool Faults(const Ray& J, double alf)
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile double value = J(alf);
+    (void)value;
+    return std::fetestexcept(FE_OVERFLOW | FE_INVALID) != 0;
+}
+
+// Rays just past each limit of CannotFault, where the first coordinate of the
+// trial point reaches 2^256 (so A = (X1 - X0^2)^2 reaches 2^1024) or the second
+// reaches 2^512: an evaluation in [0, alf] overflows there, so the scan must
+// hold the traps. Inside the limits it need not.
+TEST(CannotFault, OnlyWhereNoEvaluationUpToTheStepLengthCanOverflow)
+{
+    struct Case {
+        const char* name;
+        Ray J;
+        double alf;
+    };
+    const Case faulting[] = {
+        {"first coordinate", Ray{0x1p256, 0, 0x1p-10, 0}, 1},
+        {"second coordinate", Ray{0, 0x1p512, 0, 0x1p-10}, 1},
+        {"g0*alf", Ray{0, 0, -0x1.8p255, 0}, 1.5},
+        {"g1*alf", Ray{0, 0, 0, -0x1.8p511}, 1.5},
+        {"g1*alf, tiny step", Ray{0, 0, 0, -0x1.8p1022}, 0x1.8p-511},
+    };
+    for (const Case& c : faulting) {
+        EXPECT_TRUE(Faults(c.J, c.alf)) << c.name;
+        EXPECT_FALSE(c.J.CannotFault(c.alf)) << c.name;
+    }
+    const double start[2] = {7, 1};
+    const Case safe[] = {
+        {"the default start", LineFrom<Ray>(start), 1000},
+        {"coordinates near 2^249", Ray{0x1.fp248, -0x1.fp248, 0x1p200, -0x1p200}, 0x1p47},
+    };
+    for (const Case& c : safe) {
+        EXPECT_FALSE(Faults(c.J, c.alf)) << c.name;
+        EXPECT_TRUE(c.J.CannotFault(c.alf)) << c.name;
+    }
+}
+
+// From (1.3, 1.3e154) with a step near 2^-259/500 the first scan ends after
+// about 550 points, at 1.07*2^-259, but J overflows from 1.59*2^-259 on, before
+// the end of the binade that the scan offers its certificate: the evaluation
+// there must happen with the traps held, and leave neither the traps nor the
+// flags changed.
+const Params kFarStart{0.000001, 0x1p-259 / 500, 1000, {1.3, 1.3e154}};
+
+TEST(ScanAhead, PointsPastTheScanThatOverflowChangeNothing)
+{
+    // The plain line never evaluates past the end of the scan: its run is the
+    // one the ray must give.
+    RunContext plain, ray;
+    plain.p = ray.p = kFarStart;
+    std::vector<Step> plain_steps, ray_steps;
+    plain.recorder = DescentRecorder{KeepStep, &plain_steps};
+    ray.recorder = DescentRecorder{KeepStep, &ray_steps};
+    double plain_end[2], ray_end[2];
+    Descend<PlainLine>(plain, plain.p.u0, plain_end);
+    ASSERT_EQ(plain.end, Ending::left_area);
+    // With the traps off, a flag left raised would end the descent as a fault.
+    Descend<Ray>(ray, ray.p.u0, ray_end);
+    EXPECT_EQ(ray.end, plain.end);
+    EXPECT_EQ(ray.faults, 0);
+    EXPECT_EQ(ray_steps, plain_steps);
+    EXPECT_EQ(ray_end[0], plain_end[0]);
+    EXPECT_EQ(ray_end[1], plain_end[1]);
+    EXPECT_TRUE(Faults(LineFrom<Ray>(kFarStart.u0), 0x1.cp-259));
+    // With the traps on, as the program runs it: no trap, and the same run.
+    auto same_run_with_traps = [&] {
+        EnableFaultReport();
+        RunContext r;
+        r.p = kFarStart;
+        std::vector<Step> steps;
+        r.recorder = DescentRecorder{KeepStep, &steps};
+        double end[2];
+        Descend<Ray>(r, r.p.u0, end);
+        return r.end == plain.end && r.faults == 0 && steps == plain_steps && end[0] == plain_end[0] &&
+               end[1] == plain_end[1];
+    };
+    EXPECT_EXIT(std::exit(same_run_with_traps() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+// J is infinite along this ray up to 2^1024/10^300, about 1.798e8, and not a
+// number beyond, where X1 overflows to infinity as X0^2 has: the scan ends at
+// the first scan point past it, along single shifts (h = 1e7) and along
+// points known ahead (h = 1e5).
+TEST(ScanEnds, AtAValueThatIsNotANumber)
+{
+    const Ray J{1e200, 0, 0, -1e300};
+    struct Case {
+        double h, b;  // the step, and the first scan point where J is not a number
+    };
+    for (const Case c : {Case{1e7, 1.8e8}, Case{1e5, 1.798e8}}) {
+        ASSERT_TRUE(std::isinf(J(c.b - c.h)));
+        ASSERT_TRUE(std::isnan(J(c.b)));
+        Work w;
+        line::Counted<Ray> ray(J, w);
+        line::Bracket s{0, 0};
+        ASSERT_TRUE(line::Scan(ray, c.h, 1e9, s)) << c.h;
+        EXPECT_EQ(s.a, c.b - 2 * c.h) << c.h;
+        EXPECT_EQ(s.b, c.b) << c.h;
+    }
+    // A line of the plain kind, falling up to a value that is not a number.
+    auto falling = [](double alf) { return alf < 5.5 ? 10 - alf : std::numeric_limits<double>::quiet_NaN(); };
+    Work w;
+    line::Counted<decltype(falling)> plain(falling, w);
+    line::Bracket s{0, 0};
+    ASSERT_TRUE(line::Scan(plain, 1, 100, s));
+    EXPECT_EQ(s.a, 4);
+    EXPECT_EQ(s.b, 6);
+}
+
+}  // namespace
