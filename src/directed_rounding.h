@@ -132,7 +132,7 @@ inline Interval Square(Interval x)
     return {0, std::max(MulUp(x.lo, x.lo), MulUp(x.hi, x.hi))};
 }
 
-inline double Magnitude(Interval x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
+inline double LargestAbs(Interval x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
 
 // Rounds a bound of a per-step change onto the multiples of unit (a power of
 // two) that every change of the node is: inward, since no change lies

@@ -28,9 +28,9 @@ struct PlainLine {
     }
 };
 
-// A power of two that |x| lies below: |x| < 2^(Magnitude(x) + 1), for
+// The binary exponent of x: |x| < 2^(Exponent(x) + 1), for
 // finite x; infinities and not-a-numbers come out huge.
-inline int Magnitude(double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023; }
+inline int Exponent(double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023; }
 
 // The line function at step length p along a ray, with every intermediate
 // value it computes; J is bitwise the value of the ray at p. It is an
@@ -62,8 +62,8 @@ struct Ray {
     // exponents are compared, so the test itself cannot overflow.
     bool CannotFault(double alf) const
     {
-        return Magnitude(u0) <= 248 && Magnitude(u1) <= 248 && Magnitude(g0) + Magnitude(alf) <= 247 &&
-               Magnitude(g1) + Magnitude(alf) <= 247;
+        return Exponent(u0) <= 248 && Exponent(u1) <= 248 && Exponent(g0) + Exponent(alf) <= 247 &&
+               Exponent(g1) + Exponent(alf) <= 247;
     }
     // The line function at p with every value it computes on the way.
     Chain ChainAt(double p) const

@@ -103,13 +103,13 @@ Ranges RangesOf(const Chain& lo, const Chain& hi)
 // gives a node that never falls, and one that is monotone with equal ends is
 // constant. All values in the range are multiples of the spacing at its
 // smallest magnitude, and so is every change.
-Interval Rounded(Interval exact, Interval range, double at_lo, double at_hi)
+Interval StepChange(Interval exact, Interval range, double at_lo, double at_hi)
 {
     bool never_falls = exact.lo >= 0;
     bool never_rises = exact.hi <= 0;
     if ((never_falls || never_rises) && at_lo == at_hi)
         return {0, 0};
-    double gap = Ulp(Magnitude(range));
+    double gap = Ulp(LargestAbs(range));
     Interval c{Down(exact.lo - gap), Up(exact.hi + gap)};
     if (never_falls)
         c.lo = std::max(c.lo, 0.0);
@@ -131,19 +131,19 @@ struct SquareChanges {
 SquareChanges ChangesOf(const Ray& ray, const Chain& lo, const Chain& hi, const Ranges& r, double D)
 {
     // A step moves p by exactly D, so g*p moves by exactly g*D.
-    Interval q0 = Rounded({MulDown(ray.g0, D), MulUp(ray.g0, D)}, r.q0, lo.q0, hi.q0);
-    Interval X0 = Rounded(Negated(q0), r.X0, lo.X0, hi.X0);
-    Interval q1 = Rounded({MulDown(ray.g1, D), MulUp(ray.g1, D)}, r.q1, lo.q1, hi.q1);
-    Interval X1 = Rounded(Negated(q1), r.X1, lo.X1, hi.X1);
+    Interval q0 = StepChange({MulDown(ray.g0, D), MulUp(ray.g0, D)}, r.q0, lo.q0, hi.q0);
+    Interval X0 = StepChange(Negated(q0), r.X0, lo.X0, hi.X0);
+    Interval q1 = StepChange({MulDown(ray.g1, D), MulUp(ray.g1, D)}, r.q1, lo.q1, hi.q1);
+    Interval X1 = StepChange(Negated(q1), r.X1, lo.X1, hi.X1);
     // A square moves by the change of its argument times the sum of the
     // argument's two values; doubling a finite node here is exact.
-    Interval P = Rounded(Product(X0, {2 * r.X0.lo, 2 * r.X0.hi}), r.P, lo.P, hi.P);
+    Interval P = StepChange(Product(X0, {2 * r.X0.lo, 2 * r.X0.hi}), r.P, lo.P, hi.P);
     // Where X1 and P move the same way, the bounds of their changes decide
     // which way T1 goes.
-    Interval T1 = Rounded(Difference(X1, P), r.T1, lo.T1, hi.T1);
-    Interval T2 = Rounded(Negated(P), r.T2, lo.T2, hi.T2);
-    Interval A = Rounded(Product(T1, {2 * r.T1.lo, 2 * r.T1.hi}), r.A, lo.A, hi.A);
-    Interval B = Rounded(Product(T2, {2 * r.T2.lo, 2 * r.T2.hi}), r.B, lo.B, hi.B);
+    Interval T1 = StepChange(Difference(X1, P), r.T1, lo.T1, hi.T1);
+    Interval T2 = StepChange(Negated(P), r.T2, lo.T2, hi.T2);
+    Interval A = StepChange(Product(T1, {2 * r.T1.lo, 2 * r.T1.hi}), r.A, lo.A, hi.A);
+    Interval B = StepChange(Product(T2, {2 * r.T2.lo, 2 * r.T2.hi}), r.B, lo.B, hi.B);
     return {A, B};
 }
 
@@ -189,7 +189,7 @@ bool FallBeyondRounding(const Ray& ray, const Chain& lo, const Chain& hi, double
     // of the exact values. A product that underflows errs by up to kEta/2,
     // covered by one step up from a bound that is not negative; a sum that
     // underflows is exact.
-    double m0 = Magnitude(x0), m1 = Magnitude(x1), mt1 = Magnitude(t1), mt2 = Magnitude(t2);
+    double m0 = LargestAbs(x0), m1 = LargestAbs(x1), mt1 = LargestAbs(t1), mt2 = LargestAbs(t2);
     auto square_error = [](double e_arg, double m_arg) {
         // (X + x)(X - x) with |X - x| <= e_arg, then the rounding of X*X
         double widened = AddUp(m_arg, e_arg);

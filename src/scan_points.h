@@ -46,15 +46,18 @@ struct GoOn {
 
 // The scan points ahead of a right end b, known exactly inside b's binade:
 // At(j) = b + j*D for 1 <= j <= n, all below top.
-struct Ahead {
+struct KnownPoints {
     double b, D;
     std::uint64_t n;
 
     double At(std::uint64_t j) const { return b + static_cast<double>(j) * D; }
 
     // The first j in [1, n] whose point the go-on rule no longer finds below
-    // the limit, or n + 1 when every point ahead is below it. The quotient
-    // only proposes where that is; the rule itself decides.
+    // the limit, or n + 1 when every point ahead is below it; b lies below
+    // the limit. The quotient only proposes where that is, never past it:
+    // with j the answer, lim - b is at most j*D, a double, so neither its
+    // rounding nor the rounding of its quotient by D passes j. The rule
+    // itself decides.
     std::uint64_t FirstAtLimit(const GoOn& goes) const
     {
         if (goes.Below(At(n)))
@@ -63,8 +66,6 @@ struct Ahead {
         std::uint64_t j = guess < 1 ? 1 : guess > static_cast<double>(n) ? n : static_cast<std::uint64_t>(guess);
         while (j < n && goes.Below(At(j)))
             ++j;
-        while (j > 1 && !goes.Below(At(j - 1)))
-            --j;
         return j;
     }
 };
@@ -97,7 +98,7 @@ inline bool InOneBinade(const ScanState& w, double next, double& top, double& D)
 // The points ahead of the scan state w, whose next scan point is next: known
 // when mid and b lie in one binade and next does not leave it. False
 // otherwise, and for the topmost binade, whose end is not a double.
-inline bool KnownAhead(const ScanState& w, double next, Ahead& ahead)
+inline bool KnownAhead(const ScanState& w, double next, KnownPoints& ahead)
 {
     if (!(w.b > 0 && next > w.b))
         return false;
@@ -119,7 +120,7 @@ inline bool KnownAhead(const ScanState& w, double next, Ahead& ahead)
     double D = next - w.b;
     auto m = static_cast<std::uint64_t>(D / unit);
     auto left = static_cast<std::uint64_t>((top - w.b) / unit);
-    ahead = Ahead{w.b, D, (left - 1) / m};  // the last j with b + j*D below top
+    ahead = KnownPoints{w.b, D, (left - 1) / m};  // the last j with b + j*D below top
     return true;
 }
 

@@ -57,12 +57,12 @@ TEST(CannotFault, OnlyWhereNoEvaluationUpToTheStepLengthCanOverflow)
     }
 }
 
-// From (1.3, 1.3e154) with a step near 2^-259/500 the first scan ends after
-// about 550 points, at 1.07*2^-259, but J overflows from 1.59*2^-259 on, before
-// the end of the binade that the scan offers its certificate: the evaluation
-// there must happen with the traps held, and leave neither the traps nor the
-// flags changed.
-const Params kFarStart{0.000001, 0x1p-259 / 500, 1000, {1.3, 1.3e154}};
+// From (1.3, 1.3e154) with a step near 2^-259/2000 the first scan ends after
+// about 2,200 points, at 1.07*2^-259, long enough to be offered a certificate,
+// but J overflows from 1.59*2^-259 on, before the end of the binade that the
+// scan offers it: the evaluation there must happen with the traps held, and
+// leave neither the traps nor the flags changed.
+const Params kFarStart{0.000001, 0x1p-259 / 2000, 1000, {1.3, 1.3e154}};
 
 TEST(ScanAhead, PointsPastTheScanThatOverflowChangeNothing)
 {

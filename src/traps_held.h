@@ -1,0 +1,38 @@
+// Arithmetic traps held for a while, for evaluations that must not report a
+// fault.
+#pragma once
+#include <cfenv>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace line {
+
+// Arithmetic traps held while it lives: a point ahead of the scan may lie
+// past its end, and a fault there must not be reported. A value that is not
+// finite is where a fault happened; the scan evaluates such a point again,
+// with the traps as the run has them, if it gets there. Leaving restores the
+// traps and the flags as they were. Doubles are computed in the SSE unit, so
+// its control register is all there is to hold where the processor has one.
+class TrapsHeld {
+public:
+#if defined(__SSE2__)
+    TrapsHeld() : csr_(_mm_getcsr()) { _mm_setcsr(csr_ | kMaskAll); }
+    ~TrapsHeld() { _mm_setcsr(csr_); }
+#else
+    TrapsHeld() { std::feholdexcept(&env_); }
+    ~TrapsHeld() { std::fesetenv(&env_); }
+#endif
+    TrapsHeld(const TrapsHeld&) = delete;
+    TrapsHeld& operator=(const TrapsHeld&) = delete;
+
+private:
+#if defined(__SSE2__)
+    static constexpr unsigned kMaskAll = 0x1f80;  // the six exception masks
+    unsigned csr_;
+#else
+    std::fenv_t env_;
+#endif
+};
+
+}  // namespace line
