@@ -23,9 +23,9 @@ void Write(const char* text)
 // Only async-signal-safe calls: write and _exit.
 void OnFault(int, siginfo_t* info, void*)
 {
-    Write("Floating point error: ");
+    Write(kFaultReportBefore);
     Write(FaultKind(info != nullptr ? info->si_code : 0));
-    Write(".\nAbnormal program termination\n");
+    Write(kFaultReportAfter);
     _exit(3);
 }
 
@@ -52,17 +52,15 @@ void EnableFaultReport()
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
+#ifdef DESCENT_FAULT_FLAGS
     std::feclearexcept(FE_ALL_EXCEPT);
     feenableexcept(kFaultFlags);
+#endif
 }
 
-void DisableFaultTraps() { fedisableexcept(kFaultFlags); }
-
-const char* FaultKindOfFlags(int flags)
+void DisableFaultTraps()
 {
-    if (flags & FE_OVERFLOW)
-        return "Overflow";
-    if (flags & FE_DIVBYZERO)
-        return "Divide by 0";
-    return "Domain";
+#ifdef DESCENT_FAULT_FLAGS
+    fedisableexcept(kFaultFlags);
+#endif
 }

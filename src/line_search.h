@@ -16,6 +16,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "fault_flags.h"
 #include "run.h"
 #include "scan_points.h"
 
@@ -48,15 +49,19 @@ concept SkipsAhead = requires(const Line& J, const double* p, double* v, int n, 
 // finite is where a fault happened; the scan evaluates such a point again,
 // with the traps as the run has them, if it gets there. Leaving restores the
 // traps and the flags as they were. Doubles are computed in the SSE unit, so
-// its control register is all there is to hold where the processor has one.
+// its control register is all there is to hold where the processor has one;
+// where there are no flags, the faults watched are held.
 class TrapsHeld {
 public:
 #if defined(__SSE2__)
     TrapsHeld() : csr_(_mm_getcsr()) { _mm_setcsr(csr_ | kMaskAll); }
     ~TrapsHeld() { _mm_setcsr(csr_); }
-#else
+#elif defined(DESCENT_FAULT_FLAGS)
     TrapsHeld() { std::feholdexcept(&env_); }
     ~TrapsHeld() { std::fesetenv(&env_); }
+#else
+    TrapsHeld() : faults_(RaisedFaults()) {}
+    ~TrapsHeld() { RestoreFaults(faults_); }
 #endif
     TrapsHeld(const TrapsHeld&) = delete;
     TrapsHeld& operator=(const TrapsHeld&) = delete;
@@ -65,8 +70,10 @@ private:
 #if defined(__SSE2__)
     static constexpr unsigned kMaskAll = 0x1f80;  // the six exception masks
     unsigned csr_;
-#else
+#elif defined(DESCENT_FAULT_FLAGS)
     std::fenv_t env_;
+#else
+    int faults_;
 #endif
 };
 
@@ -505,7 +512,7 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     if (value[0] < value[1])  // J rises at once: [0, h]
         return true;
     ScanState w{s.a - h, s.a, s.b, value[0], value[1]};
-    const GoOn goes{Uoo - h};
+    const GoOn goes{Watched(Uoo - h)};
     if constexpr (!SkipsAhead<Line>) {
         if (!Shifts(J, w, h, goes, UINT64_MAX))
             return false;
@@ -554,7 +561,7 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
     } else {  // the part right of u2 goes
         b1 = u2;
     }
-    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
+    while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
         double before = b1 - a1;
         u2 = a1 + b1 - u1;  // mirror of the kept point
         if (!J.At(u2, Ju2))
@@ -596,7 +603,7 @@ double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz)
     double u1 = 0;  // test points of the latest pass
     double u2 = 0;
     bool passed = false;
-    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
+    while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
         double before = b1 - a1;
         u1 = (a1 + b1 - d) / 2;
         u2 = (a1 + b1 + d) / 2;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "formatted.h"
+
 std::vector<Refusal> Refusals(const Params& p)
 {
     const char* positive = "it must be a finite number greater than 0";
@@ -24,6 +26,8 @@ std::vector<Refusal> Refusals(const Params& p)
     }
     return refused;
 }
+
+std::string RefusalText(const Refusal& r) { return Formatted("refused %s = %.17g: %s", r.name, r.value, r.rule); }
 
 bool ParseNumber(const std::string& text, double& value)
 {

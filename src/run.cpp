@@ -62,10 +62,15 @@ void ReportStop(const RunContext& r, const char* program)
     std::fprintf(stderr, "%s: %s\n", program, StopText(r).c_str());
 }
 
+std::string CycleText(const RunContext& r)
+{
+    return Formatted(
+        "the descent repeats a cycle of %llu points, so no move will be shorter than the threshold e=%.17g; it "
+        "ends at the point where the repeat was found",
+        static_cast<unsigned long long>(r.cycle), r.p.e);
+}
+
 void ReportCycle(const RunContext& r, const char* program)
 {
-    std::fprintf(stderr,
-                 "%s: the descent repeats a cycle of %llu points, so no move will be shorter than the threshold "
-                 "e=%.17g; it ends at the point where the repeat was found\n",
-                 program, static_cast<unsigned long long>(r.cycle), r.p.e);
+    std::fprintf(stderr, "%s: %s\n", program, CycleText(r).c_str());
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "bits.h"
 #include "fault_report.h"
 #include "formatted.h"
 
@@ -41,7 +42,7 @@ const char* StopName(Stop s)
 }
 
 // The flag of each kind the fault report names, to find the kind's own text again.
-const int kFaultKinds[] = {FE_OVERFLOW, FE_DIVBYZERO, FE_INVALID};
+const int kFaultKinds[] = {kFaultOverflow, kFaultDivide, kFaultInvalid};
 
 std::string RowsText(RowSpan span) { return Formatted("%d-%d", span.first, span.last - 1); }
 
@@ -209,9 +210,8 @@ std::string OpenError(const std::string& path) { return "descent-map: " + path +
 
 std::string Shortest(double x)
 {
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
+    char text[kShortestTextRoom];
+    return std::string(text, ShortestText(text, x));
 }
 
 std::string CsvHeader(const std::string& version, const MapGrid& grid, const Tile* tile)

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+#include "bits.h"
 #include "fault_report.h"
 #include "main_module.h"
 #include "min_lib2.h"
@@ -128,9 +128,8 @@ void Keep(void* ctx, const Iteration& it)
 // The shortest text that reads back as the same double.
 void AppendNumber(std::string& out, double value)
 {
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    char text[kShortestTextRoom];
+    out.append(text, ShortestText(text, value));
 }
 
 }  // namespace
