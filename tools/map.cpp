@@ -33,10 +33,11 @@ void CellStart(const MapGrid& grid, int row, int col, double* start)
     start[1] = grid.y[1] - half_y * (2.0 * row + 1);
 }
 
-Cell DescendCell(const Params& params, int row, int col, const double* start)
+Cell DescendCell(const Params& params, int row, int col, const double* start, Search search)
 {
     RunContext run;
     run.p = params;
+    run.search = search;
     run.p.u0[0] = start[0];
     run.p.u0[1] = start[1];
     Cell cell;

@@ -54,8 +54,9 @@ struct Cell {
     std::uint64_t made = 0;       // evaluations the program made
 };
 
-// The descent of descent from start, on a run of its own with the traps off.
-Cell DescendCell(const Params& params, int row, int col, const double* start);
+// The descent of descent from start, on a run of its own with the traps off,
+// its brackets narrowed by the given search.
+Cell DescendCell(const Params& params, int row, int col, const double* start, Search search = Search::golden);
 
 // Where a descent went, the hue of its cell. A cycle counts like a converged
 // descent, by the point where it ended: the program reports both with a

@@ -7,16 +7,7 @@
 #include <vector>
 
 #include "map.h"
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-// The iteration scale runs from 1 to the largest N of the map, or to 10 if
-// that is less; its top.
-int ScaleTop(int largest_n);
-
-// The colour of a cell: the hue of its destination, pale for one iteration
-// and deep at the top of the scale, evenly in log N.
-Rgb CellColour(Destination where, int n, int top);
+#include "map_shades.h"
 
 // The background of the legend strip and of the picture beside a narrow map.
 inline constexpr Rgb kPaper = {255, 255, 255};

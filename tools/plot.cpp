@@ -134,11 +134,12 @@ void AppendNumber(std::string& out, double value)
 
 }  // namespace
 
-Trace RecordDescent(const Params& params)
+Trace RecordDescent(const Params& params, Search search)
 {
     Trace trace;
     RunContext& run = trace.run;
     run.p = params;
+    run.search = search;
     run.recorder = DescentRecorder{Keep, &trace};
     const double* start = run.p.u0;
     trace.rows.push_back(TraceRow{0, start[0], start[1], Jn(start), NAN, NAN, NAN, NAN, NAN, 0, 0});

@@ -46,9 +46,9 @@ struct Trace {
     double end[2] = {0, 0};  // the point the descent returned (on a stop, the last it reached)
 };
 
-// Runs the program's own descent with these parameters and records every
-// iteration, however the run ends; reports nothing.
-Trace RecordDescent(const Params& params);
+// Runs the program's own descent with these parameters and search, and
+// records every iteration, however the run ends; reports nothing.
+Trace RecordDescent(const Params& params, Search search = Search::golden);
 
 // The trace as CSV: a header line and one row per point, each number in the
 // shortest text that reads back as the same double.
