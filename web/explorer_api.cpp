@@ -243,11 +243,10 @@ int explorer_cuts() { return static_cast<int>(cuts.size() / kCutColumns); }
 
 const double* explorer_cut_data() { return cuts.data(); }
 
-void explorer_line(int k, const double* alf, int n, double* out)
+void explorer_line(double x, double y, const double* alf, int n, double* out)
 {
-    if (k < 1 || k >= static_cast<int>(last.rows.size()))
-        return;
-    const Ray ray = RayOf(k);
+    const double u[2] = {x, y};
+    const Ray ray = LineFrom<Ray>(u);
     for (int i = 0; i < n; ++i)
         out[i] = ray(alf[i]);
 }

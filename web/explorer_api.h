@@ -67,8 +67,8 @@ int explorer_cuts();
 const double* explorer_cut_data();
 // The step the search handed back: the iteration's alp.
 double explorer_step();
-// J at n step lengths along the ray of iteration k, into out.
-void explorer_line(int k, const double* alf, int n, double* out);
+// J at n step lengths along the anti-gradient ray from (x, y), into out.
+void explorer_line(double x, double y, const double* alf, int n, double* out);
 
 // Jn at the centres of a grid of w by h cells over [x0, x1] by [y0, y1],
 // row 0 at the top (largest y), into out.

@@ -27,7 +27,7 @@ export async function openLibrary(createExplorer) {
         cuts: c('cuts', 'number', []),
         cutData: c('cut_data', 'number', []),
         step: c('step', 'number', []),
-        line: c('line', null, ['number', 'number', 'number', 'number']),
+        line: c('line', null, ['number', 'number', 'number', 'number', 'number']),
         jnGrid: c('jn_grid', null, ['number', 'number', 'number', 'number', 'number', 'number', 'number']),
         mapRow: c('map_row', 'number', ['number', 'number', 'number', 'number', 'number', 'number', 'number',
             'number', 'number', 'number', 'number', 'number', 'number']),
@@ -94,11 +94,11 @@ export async function openLibrary(createExplorer) {
             return format === 'svg' ? api.svg() : api.csv();
         },
 
-        // J along the ray of iteration k of the last run, at the step lengths alf.
-        line(k, alf) {
+        // J along the anti-gradient ray from the point u, at the step lengths alf.
+        line(u, alf) {
             return withBuffer(16 * alf.length, (ptr) => {
                 m.HEAPF64.set(alf, ptr / 8);
-                api.line(k, ptr, alf.length, ptr + 8 * alf.length);
+                api.line(u[0], u[1], ptr, alf.length, ptr + 8 * alf.length);
                 return doubles(ptr + 8 * alf.length, alf.length);
             });
         },

@@ -13,11 +13,12 @@
 //                iterations, evaluations, made }
 //              rows: Float64Array of the trace, `columns` numbers a row, in the
 //              columns of descent-plot's CSV (see TRACE_COLUMNS)
-//   iteration  { kind, id, k }: the line search of iteration k of the last run
+//   iteration  { kind, id, k, params }: the line search of iteration k of the run of
+//              params (run again first where the worker holds another)
 //     answer   { kind, id, k, scan, scanTotal, cuts, step }
 //              scan: Float64Array of step length and J pairs; cuts: Float64Array,
 //              CUT_COLUMNS numbers a cut (see CUT_COLUMNS); step: the alp it gives
-//   file       { kind, id, format }: format 'csv' or 'svg' of the last run
+//   file       { kind, id, format, params }: format 'csv' or 'svg' of the run of params
 //     answer   { kind, id, format, text }
 //   map-row    { kind, id, params, window, width, height, row }
 //              window: { x0, x1, y0, y1 }; the row of descent-map's grid
@@ -33,12 +34,12 @@ export function runRequest(id, params) {
     return { kind: 'run', id, params };
 }
 
-export function iterationRequest(id, k) {
-    return { kind: 'iteration', id, k };
+export function iterationRequest(id, k, params) {
+    return { kind: 'iteration', id, k, params };
 }
 
-export function fileRequest(id, format) {
-    return { kind: 'file', id, format };
+export function fileRequest(id, format, params) {
+    return { kind: 'file', id, format, params };
 }
 
 export function mapRowRequest(id, params, window, width, height, row) {

@@ -8,10 +8,19 @@ import { openLibrary } from './library.js';
 const answer = (message) => self.postMessage(message, transferables(message));
 
 openLibrary(self.createExplorer).then((library) => {
+    // The run whose trace the library holds; a worker started afresh holds none.
+    let held = '';
+    const run = (params) => {
+        held = JSON.stringify(params);
+        return library.run(params);
+    };
+    const holding = (params) => {
+        if (JSON.stringify(params) !== held) run(params);
+    };
     const handlers = {
-        run: (m) => library.run(m.params),
-        iteration: (m) => library.iteration(m.k),
-        file: (m) => ({ format: m.format, text: library.file(m.format) }),
+        run: (m) => run(m.params),
+        iteration: (m) => (holding(m.params), library.iteration(m.k)),
+        file: (m) => (holding(m.params), { format: m.format, text: library.file(m.format) }),
         'map-row': (m) => library.mapRow(m.params, m.window, m.width, m.height, m.row),
     };
     self.onmessage = (event) => {
