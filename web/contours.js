@@ -105,9 +105,14 @@ function mark(ctx, x, y, shape, colour, size) {
     ctx.restore();
 }
 
+// A label with a white halo, moved in so that it stays on the canvas.
 function label(ctx, text, x, y, colour, align = 'left') {
     ctx.save();
     ctx.font = '12px system-ui, sans-serif';
+    const w = ctx.measureText(text).width;
+    const left = align === 'left' ? x : align === 'right' ? x - w : x - w / 2;
+    const limit = ctx.canvas.width / (window.devicePixelRatio || 1);
+    x += Math.max(0, 2 - left) - Math.max(0, left + w - (limit - 2));
     ctx.textAlign = align;
     ctx.textBaseline = 'middle';
     ctx.lineWidth = 3;

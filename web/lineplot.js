@@ -110,8 +110,8 @@ export function drawLine(ctx, scene) {
     caption(
         ctx,
         all
-            ? `Bracketing scan: J at ${kept} scan points, h apart; it leaves [a, b] = [${short(row.a)}, ${short(row.b)}]`
-            : `Bracketing scan: the last ${kept} of its ${detail.scanTotal.toLocaleString('en-US')} points; [a, b] = [${short(row.a)}, ${short(row.b)}]`,
+            ? `Scan: J${s1.log ? ' (log scale)' : ''} at ${kept} points h apart; it leaves [a, b] = [${short(row.a)}, ${short(row.b)}] (blue)`
+            : `Scan: J${s1.log ? ' (log scale)' : ''} at its last ${kept} of ${detail.scanTotal.toLocaleString('en-US')} points; [a, b] = [${short(row.a)}, ${short(row.b)}] (blue)`,
         left,
         4,
     );
@@ -122,7 +122,10 @@ export function drawLine(ctx, scene) {
     const x1 = (v) => left + ((v - lo1) / (hi1 - lo1 || 1)) * (right - left);
     const s1 = valueScale(scanJ, top1, bottom1);
     ctx.fillStyle = C.bracket;
-    ctx.fillRect(x1(row.a), top1, Math.max(2, x1(row.b) - x1(row.a)), bottom1 - top1);
+    ctx.fillRect(x1(row.a), top1, Math.max(4, x1(row.b) - x1(row.a)), bottom1 - top1);
+    ctx.fillStyle = C.bracketEdge;
+    ctx.fillRect(x1(row.a), top1, 1.5, bottom1 - top1);
+    ctx.fillRect(Math.max(x1(row.a) + 3, x1(row.b)) - 1.5, top1, 1.5, bottom1 - top1);
     ctx.strokeStyle = C.point;
     ctx.lineWidth = 1;
     ctx.beginPath();
@@ -137,10 +140,6 @@ export function drawLine(ctx, scene) {
         });
     }
     axisX(ctx, lo1, hi1, x1(lo1), x1(hi1), bottom1 + 1, Math.round(width / 110));
-    ctx.fillStyle = C.axis;
-    ctx.textAlign = 'right';
-    ctx.textBaseline = 'top';
-    ctx.fillText(s1.log ? 'J on a log scale; alf across' : 'J; alf across', right, 4);
 
     // The search, one pass at a time.
     const count = cutCount(detail);
@@ -159,7 +158,7 @@ export function drawLine(ctx, scene) {
     const tests = cut.tests;
     const s2 = valueScale([...values, ...tests.map((t) => t[1])], top2 + 14, bottom2 - 14);
     const x2 = (v) => left + ((v - lo2) / (hi2 - lo2)) * (right - left);
-    caption(ctx, `Pass ${i + 1} of ${count}: the segment [a1, b1] narrows; J along it`, left, split + 2);
+    caption(ctx, `Search, pass ${i + 1} of ${count}: J along the segment it started from (pale); what it leaves (purple); test points (orange)`, left, split + 2);
     ctx.fillStyle = C.before;
     ctx.fillRect(x2(before.a1), top2, x2(before.b1) - x2(before.a1), bottom2 - top2);
     ctx.fillStyle = C.after;

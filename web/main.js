@@ -58,7 +58,8 @@ async function start() {
 
     let state = readHash(location.hash);
     let params = null; // the numbers of the run shown or asked for
-    let trace = null; // { ...answer, points, rows } of that run
+    let trace = null; // { ...answer, rows } of the run shown
+    let shown = null; // the params of the run shown
     let detail = null; // the line search of the iteration looked at
     let cut = 0; // the pass of the search shown
     let contours = { key: '', lines: [] };
@@ -69,10 +70,7 @@ async function start() {
     const view = () => state.view ?? HOME_VIEW;
     const planeWindow = () => windowOf(view(), plane.clientWidth, plane.clientHeight);
 
-    const map = new MapLayer(library, { clear: () => pool?.clear(), add: (m, d) => poolOf().add(m, d) }, () => {
-        drawPlaneNow();
-        showMapStatus();
-    });
+    const map = new MapLayer(library, { clear: () => pool?.clear(), add: (m, d) => poolOf().add(m, d) }, () => redraw());
 
     const inputs = bindInputs($('inputs'), (texts) => {
         state = { ...state, ...texts };
@@ -133,6 +131,7 @@ async function start() {
             frame = 0;
             drawPlaneNow();
             drawLineNow();
+            showMapStatus();
         });
     }
 
@@ -142,7 +141,7 @@ async function start() {
         if (!state.map || !map.window) {
             status.textContent = '';
             legend.textContent =
-                'Contour lines of Jn, two a decade, blue in the valley and red on the walls. ✕ minima and the saddle; dashed: the boundary of the definitions area; ■ where the descent ended.';
+                'Contours of Jn, two a decade (blue low, red high). ✕ minima and saddle; dashed: the area Uoo; ■ the end.';
             return;
         }
         const t = map.timing;
@@ -157,8 +156,7 @@ async function start() {
             .filter(Boolean)
             .join(', ');
         legend.textContent =
-            `Map (as descent-map draws it): the hue says where the descent from each cell went — blue to (−1, 1), vermilion to (1, 1), bluish green elsewhere, grey out of the area, purple stopped by a limit, yellow a fault — and the shade its iterations, pale for 1, deep for ${map.top} on a log scale. ` +
-            `Cells so far: ${shares}. Click a cell to start there.`;
+            `descent-map's hues: where each start went (blue (−1, 1), vermilion (1, 1), green elsewhere, grey out of the area, purple stopped, yellow a fault); shade: N, 1 to ${map.top}, log scale. ${shares}. Click a cell to start there.`;
     }
 
     function pickIteration(k) {
@@ -197,6 +195,7 @@ async function start() {
         clearInterval(running);
         if (!answer) return;
         trace = { ...answer, rows: traceRows(answer) };
+        shown = asked;
         showOutcome(doc, trace);
         if (state.it > trace.iterations) state = { ...state, it: Math.max(1, trace.iterations) };
         detail = null;
@@ -408,8 +407,11 @@ async function start() {
         trace: () => trace,
         detail: () => detail,
         cut: () => cut,
+        // Resolves once the page shows the run of its inputs with its iteration, or nothing runs.
         settled: async () => {
-            while (!trace && !doc.querySelector('[aria-invalid="true"]')) await new Promise((r) => setTimeout(r, 20));
+            const done = () =>
+                params === null || (trace && shown === params && (trace.iterations < 1 || (detail && detail.k === state.it)));
+            while (!done()) await new Promise((r) => setTimeout(r, 10));
         },
         // The client coordinates of a plane point and of a map cell's centre.
         clientPoint: (x, y) => {

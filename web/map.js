@@ -39,6 +39,7 @@ export class MapLayer {
         this.largest = 1;
         this.top = this.library.scaleTop(1);
         this.image.data.fill(0);
+        this.canvas.getContext('2d').clearRect(0, 0, MAP_SIZE, MAP_SIZE);
         this.timing = { began: performance.now(), firstRow: null, done: null };
         for (let row = 0; row < MAP_SIZE; ++row) {
             this.pool.add(mapRowRequest(generation, params, win, MAP_SIZE, MAP_SIZE, row), (answer) => {
@@ -76,7 +77,8 @@ export class MapLayer {
         }
         this.colourRow(answer.row);
         if (this.rowsDone === MAP_SIZE) this.timing.done = now;
-        this.canvas.getContext('2d').putImageData(this.image, 0, 0);
+        this.canvas.getContext('2d').putImageData(this.image, 0, 0, 0, this.whole ? 0 : answer.row, MAP_SIZE, this.whole ? MAP_SIZE : 1);
+        this.whole = false;
         this.onChange();
     }
 
@@ -88,6 +90,7 @@ export class MapLayer {
 
     // Every finished row again, on a new top of the scale.
     recolour() {
+        this.whole = true;
         const rgba = this.library.mapColours(this.where, this.n, this.top);
         for (let row = 0; row < MAP_SIZE; ++row)
             if (this.done[row]) this.image.data.set(rgba.subarray(4 * row * MAP_SIZE, 4 * (row + 1) * MAP_SIZE), 4 * row * MAP_SIZE);
