@@ -74,6 +74,8 @@ int main() { XML_ParserFree(XML_ParserCreate(nullptr)); }
 EOF
         ;;
     librsvg2-bin) command -v rsvg-convert >/dev/null ;;
+    emscripten) command -v emcmake >/dev/null && command -v em++ >/dev/null ;;
+    chromium) command -v chromium >/dev/null ;;
     libpng-dev)
         cxx=$(compiler) || return 1
         builds "$cxx" -lpng <<'EOF'
@@ -114,6 +116,9 @@ describe() {
     libgtest-dev) echo "GoogleTest headers and libraries, for the tests" ;;
     libexpat1-dev) echo "expat headers and library, for the tests" ;;
     librsvg2-bin) echo "rsvg-convert, which renders the pictures of the tests" ;;
+    emscripten) echo "emscripten (emcmake, em++), which builds the explorer page" ;;
+    node-acorn) echo "node's acorn module, which emscripten's optimiser needs" ;;
+    chromium) echo "chromium, for the tests of the explorer page" ;;
     libpng-dev) echo "libpng headers and library, for descent-map" ;;
     parallel) echo "GNU parallel, for the tests" ;;
     libbenchmark-dev) echo "Google Benchmark headers and library" ;;

@@ -110,7 +110,7 @@ int explorer_read(const char* e, const char* h, const char* uoo, const char* x, 
         fields.message[i].clear();
         double value = 0;
         if (!ParseNumber(texts[i], value)) {
-            fields.message[i] = "'" + std::string(texts[i]) + "' is not a number";
+            fields.message[i] = std::string(1, '\'').append(texts[i]).append("' is not a number");
             ++refused;
             continue;
         }
@@ -142,7 +142,7 @@ int explorer_run(double e, double h, double uoo, double x, double y, int search)
     case Ending::stopped: message = "descent: " + StopText(r); break;
     case Ending::cycle: message = "descent: " + CycleText(r); break;
     case Ending::fault:
-        message = std::string(kFaultReportBefore) + FaultKindOfFlags(r.faults) + kFaultReportAfter;
+        message = std::string(kFaultReportBefore).append(FaultKindOfFlags(r.faults)).append(kFaultReportAfter);
         message.pop_back();  // the last new line
         break;
     default: message.clear();

@@ -107,6 +107,9 @@ export function drawLine(ctx, scene) {
     }
     const kept = scanAlf.length;
     const all = kept === detail.scanTotal;
+    const top1 = 22;
+    const bottom1 = split - 22;
+    const s1 = valueScale(scanJ, top1, bottom1);
     caption(
         ctx,
         all
@@ -115,12 +118,9 @@ export function drawLine(ctx, scene) {
         left,
         4,
     );
-    const top1 = 22;
-    const bottom1 = split - 22;
     const lo1 = Math.min(...scanAlf, row.a);
     const hi1 = Math.max(...scanAlf, row.b);
     const x1 = (v) => left + ((v - lo1) / (hi1 - lo1 || 1)) * (right - left);
-    const s1 = valueScale(scanJ, top1, bottom1);
     ctx.fillStyle = C.bracket;
     ctx.fillRect(x1(row.a), top1, Math.max(4, x1(row.b) - x1(row.a)), bottom1 - top1);
     ctx.fillStyle = C.bracketEdge;

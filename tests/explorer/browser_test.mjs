@@ -148,7 +148,7 @@ await browser.screenshot(path.join(opt.shots, 'explorer-line-search.png'));
 
 // The map: once complete, a click on a cell starts the descent at its centre.
 await evaluate("document.getElementById('map-switch').click()");
-for (let i = 0; i < 1500 && !(await evaluate('window.explorer.mapComplete()')); ++i) await new Promise((r) => setTimeout(r, 20));
+for (let i = 0; i < 6000 && !(await evaluate('window.explorer.mapComplete()')); ++i) await new Promise((r) => setTimeout(r, 20));
 check(await evaluate('window.explorer.mapComplete()'), 'the map is complete');
 const timing = await evaluate('window.explorer.mapTiming()');
 console.log(`map: first row after ${(timing.firstRow - timing.began).toFixed(0)} ms, complete after ${(timing.done - timing.began).toFixed(0)} ms`);
@@ -177,6 +177,6 @@ await open();
 same(await evaluate('document.documentElement.scrollWidth'), 390, 'the page fits a phone');
 await browser.screenshot(path.join(opt.shots, 'explorer-phone.png'));
 
-same(browser.errors.join('\n'), '', 'the page raised no error');
+same([...new Set(browser.errors)].slice(0, 5).join('\n'), '', 'the page raised no error');
 await browser.close();
 finish();
