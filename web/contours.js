@@ -123,8 +123,9 @@ function label(ctx, text, x, y, colour, align = 'left') {
     ctx.restore();
 }
 
-// Draws the plane. scene: { width, height, view, contours, mapImage, mapWindow,
-// uoo, points: [[x, y], ...] of the path, picked: the iteration looked at, start: [x, y] }.
+// Draws the plane. scene: { width, height, view, contours, contoursKey, layer
+// (a { key, canvas } that keeps the contours drawn), mapImage, mapWindow, uoo,
+// points: [[x, y], ...] of the path, picked: the iteration looked at, start: [x, y] }.
 export function drawPlane(ctx, scene) {
     const { width, height } = scene;
     const win = windowOf(scene.view, width, height);
@@ -143,34 +144,46 @@ export function drawPlane(ctx, scene) {
         ctx.restore();
     }
 
-    // Grid lines at the ticks.
     const xt = ticks(win.x0, win.x1, Math.max(2, Math.round(width / 90)));
     const yt = ticks(win.y0, win.y1, Math.max(2, Math.round(height / 70)));
-    ctx.strokeStyle = COLOURS.gridLine;
-    ctx.lineWidth = 1;
-    ctx.beginPath();
-    for (const t of xt.values) {
-        const [x] = px(t, 0);
-        ctx.moveTo(x, 0);
-        ctx.lineTo(x, height);
-    }
-    for (const t of yt.values) {
-        const [, y] = px(0, t);
-        ctx.moveTo(0, y);
-        ctx.lineTo(width, y);
-    }
-    ctx.stroke();
-
-    ctx.lineWidth = scene.mapImage ? 1.1 : 1;
-    for (const line of scene.contours) {
-        ctx.strokeStyle = scene.mapImage ? 'rgba(20,20,20,0.55)' : line.colour;
-        ctx.beginPath();
-        for (const s of line.segments) {
-            ctx.moveTo(s[0], s[1]);
-            ctx.lineTo(s[2], s[3]);
+    // The grid lines and the contours change only with the view: drawn once
+    // into a layer of their own, which every redraw copies.
+    const layer = scene.layer;
+    const ratio = ctx.getTransform().a;
+    const key = JSON.stringify([scene.view, width, height, ratio, Boolean(scene.mapImage), scene.contoursKey]);
+    if (layer.key !== key) {
+        layer.key = key;
+        layer.canvas.width = Math.round(width * ratio);
+        layer.canvas.height = Math.round(height * ratio);
+        const c = layer.canvas.getContext('2d');
+        c.setTransform(ratio, 0, 0, ratio, 0, 0);
+        c.clearRect(0, 0, width, height);
+        c.strokeStyle = COLOURS.gridLine;
+        c.lineWidth = 1;
+        c.beginPath();
+        for (const t of xt.values) {
+            const [x] = px(t, 0);
+            c.moveTo(x, 0);
+            c.lineTo(x, height);
         }
-        ctx.stroke();
+        for (const t of yt.values) {
+            const [, y] = px(0, t);
+            c.moveTo(0, y);
+            c.lineTo(width, y);
+        }
+        c.stroke();
+        c.lineWidth = scene.mapImage ? 1.1 : 1;
+        for (const line of scene.contours) {
+            c.strokeStyle = scene.mapImage ? 'rgba(20,20,20,0.55)' : line.colour;
+            c.beginPath();
+            for (const s of line.segments) {
+                c.moveTo(s[0], s[1]);
+                c.lineTo(s[2], s[3]);
+            }
+            c.stroke();
+        }
     }
+    ctx.drawImage(layer.canvas, 0, 0, width, height);
 
     // The axes x = 0 and y = 0 where they are in view, and the tick labels along the edges.
     ctx.strokeStyle = COLOURS.axis;

@@ -33,6 +33,7 @@ Fields fields;
 
 Trace last;  // the last run
 std::string result_line, ending_text, message, csv, svg;
+bool texts_made = false;
 
 std::vector<double> scan;  // step length and J of each scan point kept
 double scan_total = 0;
@@ -135,6 +136,22 @@ double explorer_field_value(int field) { return fields.value[field]; }
 int explorer_run(double e, double h, double uoo, double x, double y, int search)
 {
     last = RecordDescent(Params{e, h, uoo, {x, y}}, SearchOf(search));
+    texts_made = false;
+    csv.clear();
+    svg.clear();
+    return static_cast<int>(last.rows.size());
+}
+
+}  // extern "C"
+
+namespace {
+
+// The texts of the last run, made when first asked for.
+void MakeTexts()
+{
+    if (texts_made)
+        return;
+    texts_made = true;
     const RunContext& r = last.run;
     result_line = r.end == Ending::stopped || r.end == Ending::fault ? "" : ResultLine(last);
     ending_text = EndingText(last);
@@ -147,10 +164,11 @@ int explorer_run(double e, double h, double uoo, double x, double y, int search)
         break;
     default: message.clear();
     }
-    csv.clear();
-    svg.clear();
-    return static_cast<int>(last.rows.size());
 }
+
+}  // namespace
+
+extern "C" {
 
 const double* explorer_trace()
 {
@@ -162,7 +180,11 @@ const double* explorer_trace()
     return table.data();
 }
 
-const char* explorer_result_line() { return Text(result_line); }
+const char* explorer_result_line()
+{
+    MakeTexts();
+    return Text(result_line);
+}
 
 const char* explorer_ending()
 {
@@ -176,9 +198,17 @@ const char* explorer_ending()
     return "";
 }
 
-const char* explorer_ending_text() { return Text(ending_text); }
+const char* explorer_ending_text()
+{
+    MakeTexts();
+    return Text(ending_text);
+}
 
-const char* explorer_message() { return Text(message); }
+const char* explorer_message()
+{
+    MakeTexts();
+    return Text(message);
+}
 
 int explorer_iterations() { return last.run.N; }
 

@@ -80,6 +80,9 @@ function caption(ctx, text, x, y) {
     ctx.fillText(text, x, y);
 }
 
+// The scan points drawn: the last ones, next to the bracket.
+const NEAR_BRACKET = 40;
+
 const short = (v) => (Number.isFinite(v) ? Number(v.toPrecision(6)).toString() : String(v));
 
 // Draws the plot. scene: { width, height, detail (the worker's answer),
@@ -98,10 +101,11 @@ export function drawLine(ctx, scene) {
     const right = width - 12;
     const split = Math.round(height * 0.44);
 
-    // The scan.
+    // The scan: its last points, next to the bracket, where it stops.
     const scanAlf = [];
     const scanJ = [];
-    for (let i = 0; i < detail.scan.length; i += 2) {
+    const first = Math.max(0, detail.scan.length / 2 - NEAR_BRACKET);
+    for (let i = 2 * first; i < detail.scan.length; i += 2) {
         scanAlf.push(detail.scan[i]);
         scanJ.push(detail.scan[i + 1]);
     }
@@ -113,8 +117,8 @@ export function drawLine(ctx, scene) {
     caption(
         ctx,
         all
-            ? `Scan: J${s1.log ? ' (log scale)' : ''} at ${kept} points h apart; it leaves [a, b] = [${short(row.a)}, ${short(row.b)}] (blue)`
-            : `Scan: J${s1.log ? ' (log scale)' : ''} at its last ${kept} of ${detail.scanTotal.toLocaleString('en-US')} points; [a, b] = [${short(row.a)}, ${short(row.b)}] (blue)`,
+            ? `Scan: J${s1.log ? ' (log scale)' : ''} at its ${kept} points, h apart, from 0; it stops where J rises: [a, b] = [${short(row.a)}, ${short(row.b)}] (blue)`
+            : `Scan: J${s1.log ? ' (log scale)' : ''} at its last ${kept} of ${detail.scanTotal.toLocaleString('en-US')} points, h apart; it stops where J rises: [a, b] = [${short(row.a)}, ${short(row.b)}] (blue)`,
         left,
         4,
     );
@@ -131,7 +135,7 @@ export function drawLine(ctx, scene) {
     ctx.beginPath();
     scanAlf.forEach((a, i) => (i ? ctx.lineTo(x1(a), s1.y(scanJ[i])) : ctx.moveTo(x1(a), s1.y(scanJ[i]))));
     ctx.stroke();
-    if (kept <= 600) {
+    if (kept <= NEAR_BRACKET) {
         ctx.fillStyle = C.point;
         scanAlf.forEach((a, i) => {
             ctx.beginPath();
@@ -158,7 +162,7 @@ export function drawLine(ctx, scene) {
     const tests = cut.tests;
     const s2 = valueScale([...values, ...tests.map((t) => t[1])], top2 + 14, bottom2 - 14);
     const x2 = (v) => left + ((v - lo2) / (hi2 - lo2)) * (right - left);
-    caption(ctx, `Search, pass ${i + 1} of ${count}: J along the segment it started from (pale); what it leaves (purple); test points (orange)`, left, split + 2);
+    caption(ctx, `Search, pass ${i + 1} of ${count}: J over its segment (pale), the part left (purple), test points (orange)`, left, split + 2);
     ctx.fillStyle = C.before;
     ctx.fillRect(x2(before.a1), top2, x2(before.b1) - x2(before.a1), bottom2 - top2);
     ctx.fillStyle = C.after;

@@ -63,7 +63,9 @@ async function start() {
     let detail = null; // the line search of the iteration looked at
     let cut = 0; // the pass of the search shown
     let contours = { key: '', lines: [] };
+    const contourLayer = { key: '', canvas: doc.createElement('canvas') };
     let running = null; // the timer of the "running" note
+    let phases = null; // how long the last rerun took: until its answer came, and to draw it
 
     const plane = $('plane');
     const linePlot = $('line');
@@ -90,6 +92,8 @@ async function start() {
             height,
             view: view(),
             contours: contours.lines,
+            contoursKey: contours.key,
+            layer: contourLayer,
             mapImage: state.map && map.window ? map.canvas : null,
             mapWindow: map.window,
             uoo: params ? params.uoo : Number(state.uoo),
@@ -190,17 +194,21 @@ async function start() {
         running = setInterval(() => {
             showWaiting(doc, `Running… ${((performance.now() - began) / 1000).toFixed(1)} s (change a value to stop it)`);
         }, 200);
-        const answer = await runner.run(asked);
+        const answer = await runner.run(asked, state.it);
         if (asked !== params) return;
         clearInterval(running);
         if (!answer) return;
+        const ran = performance.now();
         trace = { ...answer, rows: traceRows(answer) };
         shown = asked;
         showOutcome(doc, trace);
         if (state.it > trace.iterations) state = { ...state, it: Math.max(1, trace.iterations) };
-        detail = null;
+        detail = answer.detail && answer.detail.k === state.it ? answer.detail : null;
+        cut = detail ? Math.min(cut, Math.max(0, cutCount(detail) - 1)) : 0;
         drawPlaneNow();
-        await requestDetail();
+        if (detail) drawLineNow();
+        else await requestDetail();
+        phases = { run: ran - began, draw: performance.now() - ran };
     }
 
     function update() {
@@ -421,8 +429,11 @@ async function start() {
         },
         cellStart: (row, col) => library.cellStart(map.window, MAP_SIZE, MAP_SIZE, row, col),
         mapTiming: () => map.timing,
+        phases: () => phases,
         mapComplete: () => map.complete(),
         poolReady: () => (pool ? Promise.all(pool.workers).then(() => true) : Promise.resolve(false)),
+        // Each rerun counts from the request to its worker until the plane
+        // and the iteration are drawn again.
         benchmark: (count) =>
             benchmarkReruns(async () => {
                 params = { ...params };

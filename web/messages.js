@@ -7,12 +7,14 @@
 //   { kind: 'ready' }
 //
 // The page asks, the worker answers with a message of the same kind:
-//   run        { kind, id, params }
+//   run        { kind, id, params, k }
 //              params: { e, h, uoo, x, y, search } (numbers; search 0 golden, 1 dichotomy)
 //     answer   { kind, id, rows, columns, result, ending, endingText, message,
-//                iterations, evaluations, made }
+//                iterations, evaluations, made, detail }
 //              rows: Float64Array of the trace, `columns` numbers a row, in the
-//              columns of descent-plot's CSV (see TRACE_COLUMNS)
+//              columns of descent-plot's CSV (see TRACE_COLUMNS); detail: the
+//              answer to an iteration request for iteration k (at most N), so
+//              that a new run and its iteration come in one message
 //   iteration  { kind, id, k, params }: the line search of iteration k of the run of
 //              params (run again first where the worker holds another)
 //     answer   { kind, id, k, scan, scanTotal, cuts, step }
@@ -30,8 +32,8 @@
 export const TRACE_COLUMNS = ['iteration', 'x', 'y', 'Jn', 'gx', 'gy', 'alp', 'a', 'b', 'evaluations', 'made'];
 export const CUT_COLUMNS = ['points', 't1', 'J1', 't2', 'J2', 'a1', 'b1', 'kept'];
 
-export function runRequest(id, params) {
-    return { kind: 'run', id, params };
+export function runRequest(id, params, k) {
+    return { kind: 'run', id, params, k };
 }
 
 export function iterationRequest(id, k, params) {
@@ -46,7 +48,8 @@ export function mapRowRequest(id, params, window, width, height, row) {
     return { kind: 'map-row', id, params, window, width, height, row };
 }
 
-// The arrays of an answer, which the worker hands over instead of copying.
+// The arrays of an answer, and of the detail in it, which the worker hands over instead of copying.
 export function transferables(message) {
-    return Object.values(message).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer);
+    const arrays = (o) => Object.values(o).filter((v) => ArrayBuffer.isView(v)).map((v) => v.buffer);
+    return [...arrays(message), ...(message.detail ? arrays(message.detail) : [])];
 }

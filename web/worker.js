@@ -18,7 +18,11 @@ openLibrary(self.createExplorer).then((library) => {
         if (JSON.stringify(params) !== held) run(params);
     };
     const handlers = {
-        run: (m) => run(m.params),
+        run: (m) => {
+            const trace = run(m.params);
+            if (m.k >= 1 && trace.iterations >= 1) trace.detail = library.iteration(Math.min(m.k, trace.iterations));
+            return trace;
+        },
         iteration: (m) => (holding(m.params), library.iteration(m.k)),
         file: (m) => (holding(m.params), { format: m.format, text: library.file(m.format) }),
         'map-row': (m) => library.mapRow(m.params, m.window, m.width, m.height, m.row),

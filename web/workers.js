@@ -39,9 +39,10 @@ export class DescentRunner {
         return worker;
     }
 
-    // Runs params; resolves with the trace, or with null when a later run replaced it.
-    run(params) {
-        return this.request((id) => runRequest(id, params), params);
+    // Runs params; resolves with the trace and the line search of its
+    // iteration k, or with null when a later run replaced it.
+    run(params, k) {
+        return this.request((id) => runRequest(id, params, k), params);
     }
 
     // The line search of iteration k of the run of params.
