@@ -11,7 +11,7 @@ const browser = await launch(findChromium());
 await browser.size(1280, 800);
 await browser.open(pathToFileURL(path.resolve(process.argv[2])).href);
 const { evaluate } = browser;
-while (!(await evaluate("document.body.dataset.ready === 'true'"))) await new Promise((r) => setTimeout(r, 20));
+while (!(await evaluate("document.body !== null && document.body.dataset.ready === 'true'"))) await new Promise((r) => setTimeout(r, 20));
 await evaluate('window.explorer.settled()');
 const r = await evaluate('window.explorer.benchmark(200)');
 console.log(`page: rerun and redraw of the default descent, 200 reruns: median ${r.median.toFixed(2)} ms (min ${r.min.toFixed(2)}, 90% ${r.p90.toFixed(2)}, max ${r.max.toFixed(2)})`);

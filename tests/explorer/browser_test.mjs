@@ -25,7 +25,7 @@ const pageUrl = pathToFileURL(path.resolve(opt.page)).href;
 
 async function open(hash = '') {
     await browser.open(pageUrl + hash);
-    for (let i = 0; i < 500 && !(await evaluate("document.body.dataset.ready === 'true'")); ++i)
+    for (let i = 0; i < 500 && !(await evaluate("document.body !== null && document.body.dataset.ready === 'true'")); ++i)
         await new Promise((r) => setTimeout(r, 20));
     await evaluate('window.explorer.settled()');
 }
