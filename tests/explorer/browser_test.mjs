@@ -23,10 +23,12 @@ const browser = await launch(chromium);
 const { evaluate } = browser;
 const pageUrl = pathToFileURL(path.resolve(opt.page)).href;
 
+// Opens the page and waits until it has loaded its module and shown its run;
+// while the page loads, its document may not be there to ask yet.
 async function open(hash = '') {
     await browser.open(pageUrl + hash);
-    for (let i = 0; i < 500 && !(await evaluate("document.body !== null && document.body.dataset.ready === 'true'")); ++i)
-        await new Promise((r) => setTimeout(r, 20));
+    const ready = () => evaluate("document.body !== null && document.body.dataset.ready === 'true'").catch(() => false);
+    for (let i = 0; i < 1500 && !(await ready()); ++i) await new Promise((r) => setTimeout(r, 20));
     await evaluate('window.explorer.settled()');
 }
 
