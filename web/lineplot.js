@@ -72,9 +72,14 @@ function axisX(ctx, x0, x1, left, right, y, count) {
     }
 }
 
+// A caption on one line, in a smaller font where it would not fit.
 function caption(ctx, text, x, y) {
     ctx.fillStyle = C.text;
-    ctx.font = '12px system-ui, sans-serif';
+    const room = ctx.canvas.width / (window.devicePixelRatio || 1) - 2 * x;
+    for (let size = 12; size >= 8; --size) {
+        ctx.font = `${size}px system-ui, sans-serif`;
+        if (ctx.measureText(text).width <= room) break;
+    }
     ctx.textAlign = 'left';
     ctx.textBaseline = 'top';
     ctx.fillText(text, x, y);
@@ -117,8 +122,8 @@ export function drawLine(ctx, scene) {
     caption(
         ctx,
         all
-            ? `Scan: J${s1.log ? ' (log scale)' : ''} at its ${kept} points, h apart, from 0; it stops where J rises: [a, b] = [${short(row.a)}, ${short(row.b)}] (blue)`
-            : `Scan: J${s1.log ? ' (log scale)' : ''} at its last ${kept} of ${detail.scanTotal.toLocaleString('en-US')} points, h apart; it stops where J rises: [a, b] = [${short(row.a)}, ${short(row.b)}] (blue)`,
+            ? `Scan: J${s1.log ? ' (log scale)' : ''} at its ${kept} points, h apart, from 0; it stops where J rises: [a, b] = [${short(row.a)}, ${short(row.b)}]`
+            : `Scan: J${s1.log ? ' (log scale)' : ''} at its last ${kept} of ${detail.scanTotal.toLocaleString('en-US')} points, h apart; it stops where J rises: [a, b] = [${short(row.a)}, ${short(row.b)}]`,
         left,
         4,
     );
@@ -162,7 +167,7 @@ export function drawLine(ctx, scene) {
     const tests = cut.tests;
     const s2 = valueScale([...values, ...tests.map((t) => t[1])], top2 + 14, bottom2 - 14);
     const x2 = (v) => left + ((v - lo2) / (hi2 - lo2)) * (right - left);
-    caption(ctx, `Search, pass ${i + 1} of ${count}: J over its segment (pale), the part left (purple), test points (orange)`, left, split + 2);
+    caption(ctx, `Search, pass ${i + 1} of ${count}: J on its segment (pale), the part kept (purple), test points (orange)`, left, split + 2);
     ctx.fillStyle = C.before;
     ctx.fillRect(x2(before.a1), top2, x2(before.b1) - x2(before.a1), bottom2 - top2);
     ctx.fillStyle = C.after;
