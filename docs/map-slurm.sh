@@ -5,12 +5,19 @@
 #
 #   jobid=$(sbatch --parsable docs/map-slurm.sh)
 #
-# and merge the parts once every task is done:
+# and merge the tiles once every task is done:
 #
-#   sbatch --dependency=afterok:"$jobid" --wrap 'descent-map --merge part*.csv --png map.png'
+#   sbatch --dependency=afterok:"$jobid" --wrap 'descent-map --merge tile*.csv --png map.png'
 #
 # A task that failed can be run again alone (sbatch --array=5 docs/map-slurm.sh);
 # the merge names any tile that is missing.
+#
+# Another count of tiles or size of map comes from the environment, which
+# sbatch passes on to the tasks; the array must then match the count:
+#
+#   DESCENT_MAP_TILES=4 DESCENT_MAP_SIZE=512,512 sbatch --array=0-3 docs/map-slurm.sh
+#
+# Each task runs on as many threads as it has cores (--cpus-per-task).
 #SBATCH --job-name=descent-map
 #SBATCH --array=0-15
 #SBATCH --cpus-per-task=8
@@ -18,6 +25,7 @@
 #SBATCH --output=descent-map-%A_%a.log
 set -euo pipefail
 
-tiles=16 # as many as the tasks of --array
+tiles=${DESCENT_MAP_TILES:-16}
+size=${DESCENT_MAP_SIZE:-4096,4096}
 k=$SLURM_ARRAY_TASK_ID
-descent-map --quiet --size 4096,4096 --threads "${SLURM_CPUS_PER_TASK:-1}" --tile "$k/$tiles" --csv "part$k.csv"
+descent-map --quiet --size "$size" --threads "${SLURM_CPUS_PER_TASK:-1}" --tile "$k/$tiles" --csv "tile$k.csv"

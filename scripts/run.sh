@@ -7,11 +7,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh g++ cmake make
 # descent-map needs libpng. Where it is missing and cannot be installed here,
-# the other two programs build alone, and the start stays quiet.
-bash scripts/setup.sh libpng-dev >/dev/null 2>&1 || true
+# the other two programs build alone and one line says what descent-map needs.
+png=yes
+if ! bash scripts/setup.sh libpng-dev >/dev/null 2>&1; then
+    png=no
+    echo "run.sh: descent-map is not built: it needs libpng and its headers" \
+        "(on Debian and Ubuntu: apt-get install libpng-dev)" >&2
+fi
 log=build-run/build.log
-if [ ! -f build-run/CMakeCache.txt ]; then
-    mkdir -p build-run
+mkdir -p build-run
+# Configured on the first start, and again once libpng is there and
+# descent-map is not yet built.
+if [ ! -f build-run/CMakeCache.txt ] || { [ "$png" = yes ] && [ ! -x build-run/descent-map ]; }; then
     cmake --preset run >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 fi
 cmake --build --preset run -j"$(nproc 2>/dev/null || echo 2)" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }

@@ -85,6 +85,13 @@ EOF
         ;;
     # GNU parallel, not the parallel of moreutils.
     parallel) command -v parallel >/dev/null && [[ "$(parallel --version 2>/dev/null)" == *"GNU parallel"* ]] ;;
+    # Slurm's controller, node daemon and clients, for the job array test.
+    # The daemons are in /usr/sbin, which may not be on the path of a user.
+    slurm-wlm)
+        local c
+        for c in slurmctld slurmd sbatch; do PATH=$PATH:/usr/sbin command -v "$c" >/dev/null || return 1; done
+        ;;
+    munge) PATH=$PATH:/usr/sbin command -v munged >/dev/null ;;
     libbenchmark-dev)
         cxx=$(compiler) || return 1
         builds "$cxx" -lbenchmark -pthread <<'EOF'
@@ -121,6 +128,8 @@ describe() {
     chromium) echo "chromium, for the tests of the explorer page" ;;
     libpng-dev) echo "libpng headers and library, for descent-map" ;;
     parallel) echo "GNU parallel, for the tests" ;;
+    slurm-wlm) echo "Slurm (slurmctld, slurmd, sbatch), for the job array test" ;;
+    munge) echo "MUNGE (munged), Slurm's authentication, for the job array test" ;;
     libbenchmark-dev) echo "Google Benchmark headers and library" ;;
     libclang-rt-*-dev) echo "Clang's sanitizer and libFuzzer run-time libraries" ;;
     *) echo "the package $1" ;;

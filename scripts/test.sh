@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Builds descent and its tests in build/, then runs every test through CTest.
 # The tests need GoogleTest, expat, rsvg-convert and GNU parallel, and groff
-# for the manual pages; descent-map and its tests need libpng.
+# for the manual pages; descent-map and its tests need libpng. The build is
+# silent unless it fails; then its log is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev librsvg2-bin groff-base libpng-dev parallel
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset default >/dev/null
-cmake --build --preset default -j"$jobs"
+log=build/build.log
+mkdir -p build
+{ cmake --preset default && cmake --build --preset default -j"$jobs"; } >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+# Without the test libraries the programs build alone: say which are missing.
+if grep -q 'Tests skipped' "$log"; then
+    sed -n 's/^-- \(Tests skipped: .*\)/test.sh: \1/p' "$log" >&2
+    exit 1
+fi
 ctest --preset default -j"$jobs"

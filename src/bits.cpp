@@ -1,11 +1,15 @@
-// The shortest text of a double: std::to_chars where the standard library has
-// it for doubles, printf and strtod otherwise.
+// The shortest text of a double and its reading: std::to_chars and
+// std::from_chars where the standard library has them for doubles, printf
+// and strtod otherwise.
 #include "bits.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -126,5 +130,39 @@ char* ShortestText(char* first, double x)
     return std::to_chars(first, first + kShortestTextRoom, x).ptr;
 #else
     return ShortestTextByPrintf(first, x);
+#endif
+}
+
+std::from_chars_result DoubleFromCharsByStrtod(const char* first, const char* last, double& value)
+{
+    if (first == last || *first == '+' || std::isspace(static_cast<unsigned char>(*first)))
+        return {first, std::errc::invalid_argument};
+    const char* digits = first + (*first == '-' ? 1 : 0);
+    // A hexadecimal prefix is not read: the number is its 0.
+    if (last - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        value = *first == '-' ? -0.0 : 0.0;
+        return {digits + 1, std::errc{}};
+    }
+    if (digits == last || std::isspace(static_cast<unsigned char>(*digits)) || *digits == '+' || *digits == '-')
+        return {first, std::errc::invalid_argument};
+    const std::string text(first, last);
+    char* end = nullptr;
+    errno = 0;
+    const double read = std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        return {first, std::errc::invalid_argument};
+    const char* stop = first + (end - text.c_str());
+    if (errno == ERANGE)
+        return {stop, std::errc::result_out_of_range};
+    value = read;
+    return {stop, std::errc{}};
+}
+
+std::from_chars_result DoubleFromChars(const char* first, const char* last, double& value)
+{
+#if defined(__cpp_lib_to_chars)
+    return std::from_chars(first, last, value);
+#else
+    return DoubleFromCharsByStrtod(first, last, value);
 #endif
 }

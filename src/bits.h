@@ -1,5 +1,6 @@
-// The bits of a double and its shortest text, on every standard library the
-// method is built with: some lack std::bit_cast or std::to_chars for doubles.
+// The bits of a double, its shortest text and its reading, on every standard
+// library the method is built with: some lack std::bit_cast, or
+// std::to_chars and std::from_chars for doubles.
 #pragma once
 #include <charconv>
 #include <version>
@@ -34,3 +35,14 @@ char* ShortestText(char* first, double x);
 // The same, found with printf and strtod alone, for standard libraries
 // without std::to_chars for doubles; ShortestText uses it there.
 char* ShortestTextByPrintf(char* first, double x);
+
+// The double at the start of [first, last) as std::from_chars reads it in
+// its general format: no plus sign, no leading blank, no hexadecimal (a
+// "0x" reads as 0), "inf", "infinity" and "nan" in any case; value stays as
+// it was where no number can be read or it is out of range.
+std::from_chars_result DoubleFromChars(const char* first, const char* last, double& value);
+
+// The same, found with strtod, for standard libraries without
+// std::from_chars for doubles; DoubleFromChars uses it there. It counts
+// every result that strtod flags as out of range, subnormal ones too.
+std::from_chars_result DoubleFromCharsByStrtod(const char* first, const char* last, double& value);

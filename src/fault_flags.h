@@ -56,12 +56,5 @@ inline double Watched(double x)
 // traps off and raised the given flags: the kind of its first fault. With
 // finite inputs the descent's first fault is always an overflow, since an
 // invalid operation needs an infinite or not-a-number operand and the descent
-// divides by nothing it computes; the order below follows that.
-inline const char* FaultKindOfFlags(int flags)
-{
-    if (flags & kFaultOverflow)
-        return "Overflow";
-    if (flags & kFaultDivide)
-        return "Divide by 0";
-    return "Domain";
-}
+// divides by nothing it computes; the order follows that.
+const char* FaultKindOfFlags(int flags);

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "bits.h"
+
 std::string Formatted(const char* format, ...)
 {
     va_list args;
@@ -16,4 +18,10 @@ std::string Formatted(const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     return text;
+}
+
+std::string Shortest(double x)
+{
+    char text[kShortestTextRoom];
+    return std::string(text, ShortestText(text, x));
 }

@@ -5,6 +5,7 @@
 #include "main_module.h"
 #include "min_lib2.h"
 #include "run.h"
+#include "standard_output.h"
 #include "usage.h"
 
 int main(int argc, char** argv)
@@ -27,10 +28,8 @@ int main(int argc, char** argv)
         return 2;
     }
     PrintRes(um);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "descent: cannot write the result to standard output\n");
+    if (!StandardOutputWritten("descent"))
         return 1;
-    }
     if (run.end == Ending::cycle)
         ReportCycle(run, "descent");
     return 0;

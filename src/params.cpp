@@ -1,10 +1,11 @@
 // The rules of the parameters.
 #include "params.h"
 
-#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+#include "bits.h"
 #include "formatted.h"
 
 std::vector<Refusal> Refusals(const Params& p)
@@ -31,10 +32,16 @@ std::string RefusalText(const Refusal& r) { return Formatted("refused %s = %.17g
 
 bool ParseNumber(const std::string& text, double& value)
 {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ||
-        text.find_first_of("xX") != std::string::npos)
+    const char* at = text.data();
+    const char* end = at + text.size();
+    // from_chars takes no plus sign; one before the digits is read as strtod reads it.
+    if (end - at > 1 && *at == '+' && at[1] != '+' && at[1] != '-')
+        ++at;
+    auto [stop, ec] = DoubleFromChars(at, end, value);
+    if (at == end || stop != end)
         return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
+    // Too large or too small for a double: infinite or zero with its sign, as strtod rounds it.
+    if (ec == std::errc::result_out_of_range)
+        value = std::strtod(text.c_str(), nullptr);
+    return ec == std::errc() || ec == std::errc::result_out_of_range;
 }

@@ -27,6 +27,7 @@ std::vector<Refusal> Refusals(const Params& p);
 // threshold e = 0: it must be a finite number greater than 0".
 std::string RefusalText(const Refusal& r);
 
-// A value of a parameter given on a command line: a decimal number as strtod
-// reads it, the whole of the text (no leading blank, no hexadecimal).
+// A value of a parameter given on a command line, or of a CSV the tools
+// wrote: a decimal number as strtod reads it, the whole of the text (no
+// leading blank, no hexadecimal), correctly rounded.
 bool ParseNumber(const std::string& text, double& value);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standard_output.h"
 #include "version.h"
 
 const char* Usage()
@@ -60,9 +61,5 @@ int AnswerArguments(int argc, const char* const* argv)
         std::printf("descent %s\n", kVersion);
     else
         std::fputs(Usage(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "descent: cannot write to standard output\n");
-        return 1;
-    }
-    return 0;
+    return StandardOutputWritten("descent") ? 0 : 1;
 }

@@ -82,6 +82,39 @@ TEST(ShortestText, PrintfWritesWhatToCharsWrites)
     }
 }
 
+TEST(DoubleFromChars, StrtodReadsWhatFromCharsReads)
+{
+    // Where both read a number they stop at the same character with the
+    // same double; where from_chars finds none or one out of range, so does
+    // the fallback (which also counts subnormal results as out of range).
+    auto check = [](const std::string& text) {
+        const char* first = text.data();
+        const char* last = first + text.size();
+        double mine = 7, theirs = 7;
+        auto a = DoubleFromCharsByStrtod(first, last, mine);
+        auto b = std::from_chars(first, last, theirs);
+        if (b.ec == std::errc() && std::fpclassify(theirs) == FP_SUBNORMAL && a.ec == std::errc::result_out_of_range)
+            return;
+        EXPECT_EQ(a.ptr - first, b.ptr - first) << text;
+        EXPECT_EQ(a.ec, b.ec) << text;
+        // A not-a-number's payload is strtod's own.
+        if (!(std::isnan(mine) && std::isnan(theirs))) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(mine), std::bit_cast<std::uint64_t>(theirs)) << text;
+        }
+    };
+    for (const char* text :
+         {"0.001",  "1e-6",   "-2.5",   ".5",  "5.",        "1e",    "1e+",   "1.5.3",    "0,001", "1e400",
+          "-1e400", "1e-400", "2e-320", "inf", "-Infinity", "infin", "nan",   "NaN(123)", "0x10",  "-0x1p3",
+          "",       "-",      "+1",     " 1",  "-+1",       "abc",   "12abc", "1e-5x"})
+        check(text);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        double x = std::bit_cast<double>(random());
+        char text[kShortestTextRoom];
+        check(std::string(text, ShortestText(text, x)));
+    }
+}
+
 TEST(BitCast, GivesTheBitsOfTheStandardCast)
 {
     for (double x : {0.0, -0.0, 1.0, 0x1p-1074, 1e300, -HUGE_VAL})

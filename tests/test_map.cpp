@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fault_report.h"
+#include "files.h"
 #include "map.h"
 #include "map_csv.h"
 #include "map_options.h"
@@ -33,37 +34,8 @@
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
-// A directory of its own for each test, removed afterwards.
-class MapCommand : public ::testing::Test {
+class MapCommand : public InOwnDirectory {
 protected:
-    void SetUp() override
-    {
-        std::string name = testing::TempDir() + "map_XXXXXX";
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name + "/";
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
     struct Outcome {
         int status;
         std::string out, err;
@@ -80,7 +52,6 @@ protected:
         std::remove(err.c_str());
         return o;
     }
-    std::string dir_;
 };
 
 // Two doubles are the same when their bits are, or when both are not numbers.
@@ -205,15 +176,15 @@ TEST_F(MapCommand, FourTilesThroughGnuParallelMergeIntoTheWholeMap)
         Outcome whole = Map(std::string(args) + " --csv whole.csv --png whole.png");
         ASSERT_EQ(whole.status, 0) << whole.err;
         std::string tiles = std::string("cd '") + dir_ + "' && '" + DESCENT_PARALLEL + "' --will-cite -j4 \"'" +
-                            DESCENT_MAP_BINARY + "' " + args + " --tile {}/4 --csv part{}.csv\" ::: 0 1 2 3";
+                            DESCENT_MAP_BINARY + "' " + args + " --tile {}/4 --csv tile{}.csv\" ::: 0 1 2 3";
         ASSERT_EQ(std::system(tiles.c_str()), 0) << tiles;
-        Outcome merged = Map("--merge part2.csv part0.csv part3.csv part1.csv --png merged.png --csv merged.csv");
+        Outcome merged = Map("--merge tile2.csv tile0.csv tile3.csv tile1.csv --png merged.png --csv merged.csv");
         ASSERT_EQ(merged.status, 0) << merged.err;
         EXPECT_EQ(merged.err, "");
         EXPECT_EQ(Slurp(dir_ + "merged.csv"), Slurp(dir_ + "whole.csv")) << args;
         EXPECT_EQ(Slurp(dir_ + "merged.png"), Slurp(dir_ + "whole.png")) << args;
         // Each part says which share it holds.
-        EXPECT_NE(Slurp(dir_ + "part1.csv").find("\n# tile=1/4 rows="), std::string::npos);
+        EXPECT_NE(Slurp(dir_ + "tile1.csv").find("\n# tile=1/4 rows="), std::string::npos);
     }
 }
 
@@ -221,13 +192,13 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
 {
     const std::string args = "--size 6,8 --uoo 3";
     for (int k = 0; k < 4; ++k)
-        ASSERT_EQ(Map(args + " --tile " + std::to_string(k) + "/4 --csv part" + std::to_string(k) + ".csv").status, 0);
+        ASSERT_EQ(Map(args + " --tile " + std::to_string(k) + "/4 --csv tile" + std::to_string(k) + ".csv").status, 0);
     ASSERT_EQ(Map(args + " --e 1e-5 --tile 1/4 --csv other_e.csv").status, 0);
     ASSERT_EQ(Map(args + " --tile 1/3 --csv third.csv").status, 0);
     ASSERT_EQ(Map("--size 6,8 --csv whole.csv").status, 0);
-    std::ofstream(dir_ + "copy1.csv", std::ios::binary) << Slurp(dir_ + "part1.csv");
+    std::ofstream(dir_ + "copy1.csv", std::ios::binary) << Slurp(dir_ + "tile1.csv");
     // A part cut short, one with a cell out of place, and one that is no CSV of a map.
-    std::string part2 = Slurp(dir_ + "part2.csv");
+    std::string part2 = Slurp(dir_ + "tile2.csv");
     std::ofstream(dir_ + "short.csv", std::ios::binary) << part2.substr(0, part2.rfind('\n', part2.size() - 2) + 1);
     std::string swapped = part2;
     swapped.replace(swapped.find("\n4,1,"), 5, "\n4,2,");
@@ -240,22 +211,22 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"part0.csv part1.csv part3.csv", "descent-map: the map is not complete: no part holds tile 2/4\n"},
-        {"part0.csv part1.csv part2.csv copy1.csv part3.csv",
-         "descent-map: part1.csv and copy1.csv both hold tile 1/4\n"},
-        {"part0.csv other_e.csv part2.csv part3.csv",
-         "descent-map: other_e.csv is of another map: its e=1e-05 differs from part0.csv's e=1e-06\n"},
-        {"part0.csv whole.csv",
-         "descent-map: whole.csv is of another map: its uoo=1000 differs from part0.csv's uoo=3\n"},
-        {"part0.csv third.csv part2.csv part3.csv",
-         "descent-map: third.csv is tile 1/3, but part0.csv is one of 4 tiles\n"},
-        {"part0.csv part1.csv short.csv part3.csv",
+        {"tile0.csv tile1.csv tile3.csv", "descent-map: the map is not complete: no part holds tile 2/4\n"},
+        {"tile0.csv tile1.csv tile2.csv copy1.csv tile3.csv",
+         "descent-map: tile1.csv and copy1.csv both hold tile 1/4\n"},
+        {"tile0.csv other_e.csv tile2.csv tile3.csv",
+         "descent-map: other_e.csv is of another map: its e=1e-05 differs from tile0.csv's e=1e-06\n"},
+        {"tile0.csv whole.csv",
+         "descent-map: whole.csv is of another map: its uoo=1000 differs from tile0.csv's uoo=3\n"},
+        {"tile0.csv third.csv tile2.csv tile3.csv",
+         "descent-map: third.csv is tile 1/3, but tile0.csv is one of 4 tiles\n"},
+        {"tile0.csv tile1.csv short.csv tile3.csv",
          "descent-map: short.csv: it ends before cell 5,5: the part is not complete\n"},
-        {"part0.csv part1.csv swapped.csv part3.csv",
+        {"tile0.csv tile1.csv swapped.csv tile3.csv",
          "descent-map: swapped.csv: line 7: cell 4,2 stands where cell 4,1 belongs\n"},
-        {"part0.csv notes.csv",
+        {"tile0.csv notes.csv",
          "descent-map: notes.csv: it is not a CSV of descent-map: its first line is not '# descent-map VERSION'\n"},
-        {"part0.csv gone.csv", "descent-map: gone.csv: No such file or directory\n"},
+        {"tile0.csv gone.csv", "descent-map: gone.csv: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(std::string("--merge ") + c.parts + " --png map.png --csv map.csv");
@@ -293,10 +264,17 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--h", "-1"}, "descent-map: --h -1 refused: it must be a finite number greater than 0"},
         {{"--uoo", "1e400"}, "descent-map: --uoo inf refused: it must be a finite number"},
         {{"--e", "1e-6x"}, "descent-map: --e: '1e-6x' is not a number"},
-        {{"--e"}, "descent-map: --e needs a value"},
+        {{"--e"}, "descent-map: option --e needs a number"},
+        // A forgotten value is never filled with the next option.
+        {{"--size", "16,16", "--png", "--quiet"}, "descent-map: option --png needs a file name"},
+        {{"--csv", "--merge=a.csv"}, "descent-map: option --csv needs a file name"},
+        {{"--png", "-h"}, "descent-map: option --png needs a file name"},
+        {{"--png="}, "descent-map: option --png needs a file name"},
+        {{"--x", "--y", "0,1"}, "descent-map: option --x needs a pair MIN,MAX of two numbers"},
+        {{"--tile", "--threads", "2"}, "descent-map: option --tile needs a share K/N of two whole numbers"},
         {{"--threads", "0"}, "descent-map: --threads 0 refused: it must be from 1 to 4096"},
         {{"--u0", "1,1"}, "descent-map: unknown option '--u0'; see --help"},
-        {{"--quiet=yes"}, "descent-map: --quiet takes no value"},
+        {{"--quiet=yes"}, "descent-map: option --quiet takes no value"},
         {{"--png", "m.png", "extra.csv"}, "descent-map: unexpected argument 'extra.csv'; see --help"},
         {{"--merge", "--png", "m.png"}, "descent-map: --merge needs the CSV parts to merge"},
         {{"--merge", "a.csv", "--e", "1e-5", "--png", "m.png"},
@@ -317,8 +295,8 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
 TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddle)
 {
     const char* argv[] = {"descent-map",  "--e", "1e-5",  "--h=0.01",  "--uoo",   "5",
-                          "--x=-1.5,0.5", "--y", "-2,2",  "--size",    "300,200", "--threads=3",
-                          "--tile",       "2/5", "--csv", "part2.csv", "--quiet"};
+                          "--x=-1.5,0.5", "--y", "-2, 2", "--size",    "300,200", "--threads=3",
+                          "--tile",       "2/5", "--csv", "tile2.csv", "--quiet"};
     MapOptions o;
     std::string error;
     ASSERT_TRUE(ParseMapOptions(17, argv, o, error)) << error;
@@ -335,8 +313,19 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
     EXPECT_TRUE(o.tiled);
     EXPECT_EQ(o.tile.k, 2);
     EXPECT_EQ(o.tile.n, 5);
-    EXPECT_EQ(o.csv, "part2.csv");
+    EXPECT_EQ(o.csv, "tile2.csv");
     EXPECT_TRUE(o.quiet);
+
+    // After an equals sign any name goes, and so does a next argument that
+    // is none of the options.
+    const char* names[] = {"descent-map", "--png=--quiet", "--csv", "--map.csv", "--x", "-1, 1"};
+    MapOptions n;
+    ASSERT_TRUE(ParseMapOptions(6, names, n, error)) << error;
+    EXPECT_EQ(n.png, "--quiet");
+    EXPECT_EQ(n.csv, "--map.csv");
+    EXPECT_FALSE(n.quiet);
+    EXPECT_EQ(n.grid.x[0], -1);
+    EXPECT_EQ(n.grid.x[1], 1);
 
     const MapGrid defaults;
     EXPECT_EQ(defaults.x[1] - defaults.x[0], defaults.y[1] - defaults.y[0]);
@@ -349,6 +338,23 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
     }
 }
 
+TEST_F(MapCommand, HelpIsTheUsageWithTheExitStatusesInEightyColumns)
+{
+    Outcome help = Map("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out, MapUsage());
+    EXPECT_EQ(help.out.rfind("Usage: descent-map ", 0), 0u) << help.out;
+    const size_t statuses = help.out.find("\nExit status:\n");
+    ASSERT_NE(statuses, std::string::npos) << help.out;
+    for (const char* status : {"\n  0 ", "\n  1 ", "\n  130 "})
+        EXPECT_NE(help.out.find(status, statuses), std::string::npos) << status;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_EQ(Map("-h").out, help.out);
+}
+
 TEST_F(MapCommand, AnOutputThatCannotBeWrittenLeavesNothingBehind)
 {
     ASSERT_EQ(mkdir((dir_ + "sub").c_str(), 0755), 0);
@@ -359,7 +365,7 @@ TEST_F(MapCommand, AnOutputThatCannotBeWrittenLeavesNothingBehind)
     const Case cases[] = {
         {"--size 4,4 --csv map.csv --png missing/map.png",
          "descent-map: cannot write missing/map.png: No such file or directory\n"},
-        {"--size 4,4 --png map.png --csv sub", "descent-map: sub: is a directory\n"},
+        {"--size 4,4 --png map.png --csv sub", "descent-map: cannot write sub: Is a directory\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(c.args);
@@ -392,41 +398,80 @@ TEST_F(MapCommand, AnInterruptedMapLeavesNothingBehind)
     EXPECT_EQ(Entries(dir_), std::vector<std::string>{});
 }
 
-// What descent-map writes on a terminal for standard error.
-std::string OnTerminal(const std::vector<const char*>& args, const std::string& dir)
+// What descent-map writes on a terminal for standard error, with TERM set
+// to term (unset when null), and how it ended. With interrupt_at, SIGINT
+// goes to it once that text shows.
+struct Terminal {
+    std::string seen;
+    int status;
+};
+
+Terminal OnTerminal(const std::vector<const char*>& args, const std::string& dir, const char* term = "xterm",
+                    const char* interrupt_at = nullptr)
 {
     int master;
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
         if (chdir(dir.c_str()) != 0)
             _exit(127);
+        if (term != nullptr)
+            setenv("TERM", term, 1);
+        else
+            unsetenv("TERM");
         std::vector<const char*> argv = {DESCENT_MAP_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.push_back(nullptr);
         execv(DESCENT_MAP_BINARY, const_cast<char* const*>(argv.data()));
         _exit(127);
     }
-    std::string seen;
+    Terminal t;
     char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
-        seen.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+        t.seen.append(buffer, static_cast<size_t>(n));
+        if (interrupt_at != nullptr && t.seen.find(interrupt_at) != std::string::npos) {
+            kill(child, SIGINT);
+            interrupt_at = nullptr;
+        }
+    }
     close(master);
-    int status;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-    return seen;
+    waitpid(child, &t.status, 0);
+    return t;
 }
+
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 TEST_F(MapCommand, ProgressShowsOnATerminalUnlessQuiet)
 {
     // A map of about a second on one thread, so that the line is rewritten
     // on the way.
-    std::string seen = OnTerminal({"--size", "96,64", "--e", "1e-16", "--threads", "1", "--csv", "map.csv"}, dir_);
-    EXPECT_NE(seen.find(" of 64 rows, "), std::string::npos) << seen;
-    EXPECT_NE(seen.find(" s left"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("\rdescent-map: 64 of 64 rows, "), std::string::npos) << seen;
-    EXPECT_NE(seen.find(" descents/s, done in "), std::string::npos) << seen;
-    EXPECT_EQ(OnTerminal({"--size", "8,8", "--quiet", "--csv", "map.csv"}, dir_), "");
+    const std::vector<const char*> args = {"--size", "96,64", "--e", "1e-16", "--threads", "1", "--csv", "map.csv"};
+    Terminal t = OnTerminal(args, dir_);
+    EXPECT_TRUE(ExitedWith(t.status, 0)) << t.seen;
+    EXPECT_NE(t.seen.find(" of 64 rows, "), std::string::npos) << t.seen;
+    EXPECT_NE(t.seen.find(" s left\033[K\r"), std::string::npos) << t.seen;
+    EXPECT_NE(t.seen.find("\rdescent-map: 64 of 64 rows, "), std::string::npos) << t.seen;
+    EXPECT_NE(t.seen.find(" descents/s, done in "), std::string::npos) << t.seen;
+    // A terminal that cannot clear a line gets no escape sequence: blanks
+    // cover what a longer line left.
+    for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+        Terminal plain = OnTerminal(args, dir_, term);
+        EXPECT_TRUE(ExitedWith(plain.status, 0)) << plain.seen;
+        EXPECT_NE(plain.seen.find(" s left"), std::string::npos) << plain.seen;
+        EXPECT_EQ(plain.seen.find('\033'), std::string::npos) << plain.seen;
+    }
+    Terminal quiet = OnTerminal({"--size", "8,8", "--quiet", "--csv", "map.csv"}, dir_);
+    EXPECT_TRUE(ExitedWith(quiet.status, 0));
+    EXPECT_EQ(quiet.seen, "");
+}
+
+TEST_F(MapCommand, AnInterruptEndsTheProgressLineAndLeavesNothingBehind)
+{
+    Terminal t = OnTerminal({"--size", "256,256", "--e", "1e-16", "--threads", "1", "--csv", "map.csv"}, dir_, "dumb",
+                            " s left");
+    EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == SIGINT) << t.seen;
+    ASSERT_FALSE(t.seen.empty());
+    EXPECT_EQ(t.seen.back(), '\n') << t.seen;
+    EXPECT_EQ(Entries(dir_), std::vector<std::string>{});
 }
 
 // The picture as libpng reads it back: width, height and RGB rows.
@@ -482,6 +527,69 @@ TEST_F(MapCommand, EachPixelShowsWhereItsCellWentAndTheLegendLiesBelow)
             << "cell " << cell.row << "," << cell.col;
     // The legend strip starts on paper.
     EXPECT_EQ(picture.At(0, 12), kPaper);
+}
+
+// A grid of 16 by 16 cells with this window in x and these parameters.
+MapGrid Grid(double x0, double x1, double e, double h, double uoo)
+{
+    MapGrid g;
+    g.x[0] = x0;
+    g.x[1] = x1;
+    g.width = g.height = 16;
+    g.params.e = e;
+    g.params.h = h;
+    g.params.Uoo = uoo;
+    return g;
+}
+
+TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
+{
+    struct Case {
+        const char* name;
+        MapGrid grid;
+        std::vector<std::string> footer;  // the lines under the ramps
+    };
+    const Case cases[] = {
+        {"the defaults", MapGrid{}, {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000"}},
+        {"a long window and a long uoo",
+         Grid(-2.0000000000000004, 2, 1e-6, 0.001, 1234.56789),
+         {"x -2.0000000000000004,2  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1234.56789"}},
+        {"the window -1e160,1e160",
+         Grid(-1e160, 1e160, 1e-6, 0.001, 1000),
+         {"x -1e+160,1e+160  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1000"}},
+        {"values longer than the legend is wide",
+         Grid(-1.2345678901234567e-100, 1.2345678901234567e-100, 5e-324, 1.7976931348623157e308,
+              -2.2250738585072014e-308),
+         {"x -1.2345678901234567e-100,1.2345678901234567e-100", "y -1.5,2.5  size 16,16",
+          "e 5e-324  h 1.7976931348623157e+308", "uoo -2.2250738585072014e-308"}},
+    };
+    for (const Case& c : cases) {
+        MapPicture picture(c.grid);
+        const std::vector<LegendText> texts = picture.LegendTexts();
+        ASSERT_GE(texts.size(), c.footer.size()) << c.name;
+        std::vector<std::string> footer;
+        for (size_t i = texts.size() - c.footer.size(); i < texts.size(); ++i)
+            footer.push_back(texts[i].text);
+        EXPECT_EQ(footer, c.footer) << c.name;
+        // Every text lies whole on the legend, and none on another.
+        auto right = [](const LegendText& t) { return t.x + static_cast<int>(t.text.size()) * 6 - 1; };
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const LegendText& t = texts[i];
+            EXPECT_TRUE(t.x >= 0 && t.y >= 0 && right(t) <= picture.LegendWidth() && t.y + 8 <= picture.LegendHeight())
+                << c.name << ": '" << t.text << "' at " << t.x << "," << t.y;
+            for (size_t k = 0; k < i; ++k) {
+                const LegendText& u = texts[k];
+                EXPECT_FALSE(t.x <= right(u) && u.x <= right(t) && t.y < u.y + 8 && u.y < t.y + 8)
+                    << c.name << ": '" << t.text << "' on '" << u.text << "'";
+            }
+        }
+    }
+    // The program's picture has the room for the lines.
+    ASSERT_EQ(Map("--x -1e160,1e160 --size 16,16 --uoo 1234.56789 --png map.png").status, 0);
+    Decoded png = Decode(dir_ + "map.png");
+    MapPicture expected(Grid(-1e160, 1e160, 1e-6, 0.001, 1234.56789));
+    EXPECT_EQ(png.width, static_cast<png_uint_32>(expected.LegendWidth()));
+    EXPECT_EQ(png.height, static_cast<png_uint_32>(16 + expected.LegendHeight()));
 }
 
 TEST(MapCells, ADescentGoesWhereItEnded)

@@ -1,6 +1,10 @@
 // The parameters' rules, as the program reports the parameters it refuses.
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "block.h"
 
@@ -58,6 +62,51 @@ TEST(Rules, DefaultsAreTheBlocksStartValues)
     EXPECT_EQ(p.u0[0], 7);
     EXPECT_EQ(p.u0[1], 1);
     EXPECT_TRUE(Refusals(p).empty());
+}
+
+// A value on a command line or in a CSV of the tools: the whole text, read
+// and rounded as strtod reads it.
+TEST(Rules, NumbersOfTheCommandLineAreWholeDecimalNumbers)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        bool read;
+        double value;
+    };
+    const Case cases[] = {
+        {"1e-6", true, 1e-6},
+        {"+5", true, 5},
+        {".5", true, 0.5},
+        {"5.", true, 5},
+        {"-0", true, -0.0},
+        {"2.4703282292062328e-324", true, 5e-324},
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        // Beyond a double: infinite, or zero with its sign.
+        {"1e400", true, inf},
+        {"-1e400", true, -inf},
+        {"-1e-400", true, -0.0},
+        {"INF", true, inf},
+        {"+infinity", true, inf},
+        {"", false, 0},
+        {"+", false, 0},
+        {"+-5", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"0x10", false, 0},
+        {"1e", false, 0},
+        {"1,5", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        EXPECT_EQ(ParseNumber(c.text, value), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value)) << c.text;
+        }
+    }
+    double value = 0;
+    EXPECT_TRUE(ParseNumber("-nan", value));
+    EXPECT_TRUE(std::isnan(value) && std::signbit(value));
 }
 
 }  // namespace

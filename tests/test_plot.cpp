@@ -579,6 +579,16 @@ TEST_F(Plot, OptionsAreReadInBothForms)
     EXPECT_EQ(o.svg, "p.svg");
     EXPECT_EQ(o.csv, "");
     EXPECT_EQ(o.ask, Ask::run);
+
+    // After an equals sign any name goes, and so does a next argument that
+    // is none of the options.
+    const char* names[] = {"descent-plot", "--svg=--csv", "--csv", "--frame.csv", "--u0", "-1, -2"};
+    PlotOptions n;
+    ASSERT_TRUE(ParseOptions(6, names, n, error)) << error;
+    EXPECT_EQ(n.svg, "--csv");
+    EXPECT_EQ(n.csv, "--frame.csv");
+    EXPECT_EQ(n.params.u0[0], -1);
+    EXPECT_EQ(n.params.u0[1], -2);
 }
 
 TEST_F(Plot, PointsMayHaveBlanksAfterTheComma)
@@ -603,7 +613,14 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
     const Case cases[] = {
         {"--frobnicate", "descent-plot: unknown option '--frobnicate'; see --help\n"},
         {"extra", "descent-plot: unexpected argument 'extra'; see --help\n"},
-        {"--e", "descent-plot: --e needs a value\n"},
+        {"-x", "descent-plot: unknown option '-x'; see --help\n"},
+        {"--e", "descent-plot: option --e needs a number\n"},
+        // A forgotten value is never filled with the next option.
+        {"--e --h 0.01", "descent-plot: option --e needs a number\n"},
+        {"--u0 -h", "descent-plot: option --u0 needs a point X,Y of two numbers\n"},
+        {"--svg --csv x.csv", "descent-plot: option --svg needs a file name\n"},
+        {"--csv --uoo=5", "descent-plot: option --csv needs a file name\n"},
+        {"--help=all", "descent-plot: option --help takes no value\n"},
         {"--e abc", "descent-plot: --e: 'abc' is not a number\n"},
         {"--h 0.01x", "descent-plot: --h: '0.01x' is not a number\n"},
         {"--uoo 0x10", "descent-plot: --uoo: '0x10' is not a number\n"},
@@ -615,7 +632,8 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         {"--h -1", "descent-plot: --h -1 refused: it must be a finite number greater than 0\n"},
         {"--uoo inf", "descent-plot: --uoo inf refused: it must be a finite number\n"},
         {"--u0 1e400,1", "descent-plot: --u0 inf refused: it must be a finite number\n"},
-        {"--svg=", "descent-plot: --svg needs a file name\n"},
+        {"--svg=", "descent-plot: option --svg needs a file name\n"},
+        {"--csv ''", "descent-plot: option --csv needs a file name\n"},
         {"--svg - --csv -", "descent-plot: --svg and --csv both name '-'\n"},
         {"--svg p --csv p", "descent-plot: --svg and --csv both name 'p'\n"},
     };
@@ -625,6 +643,16 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         EXPECT_EQ(o.err, c.message) << c.args;
         EXPECT_EQ(o.out, "") << c.args;
     }
+}
+
+TEST(PlotCommand, HelpIsTheUsageInEightyColumns)
+{
+    const std::string usage = PlotUsage();
+    EXPECT_EQ(usage.rfind("Usage: descent-plot ", 0), 0u) << usage;
+    EXPECT_NE(usage.find("\nExit status: 0 "), std::string::npos) << usage;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(PlotCommand, WritesTheFilesItIsAskedFor)

@@ -4,14 +4,12 @@
 
 #include <cerrno>
 #include <cfenv>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "bits.h"
 #include "fault_report.h"
 #include "formatted.h"
+#include "options.h"
 
 namespace {
 
@@ -56,28 +54,6 @@ bool ReadLine(std::FILE* in, std::string& line)
     return c != EOF || !line.empty();
 }
 
-bool WholeDouble(const std::string& text, double& value)
-{
-    const char* end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(text.data(), end, value);
-    return !text.empty() && ec == std::errc() && at == end;
-}
-
-template <class Int>
-bool WholeInt(const std::string& text, Int& value)
-{
-    const char* end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(text.data(), end, value);
-    return !text.empty() && ec == std::errc() && at == end;
-}
-
-template <class T, class Parse>
-bool Pair(const std::string& text, char sep, T* pair, Parse parse)
-{
-    auto at = text.find(sep);
-    return at != std::string::npos && parse(text.substr(0, at), pair[0]) && parse(text.substr(at + 1), pair[1]);
-}
-
 std::vector<std::string> Split(const std::string& text, char sep)
 {
     std::vector<std::string> fields;
@@ -99,15 +75,15 @@ bool ParseCell(const std::string& line, Cell& cell, std::string& error)
         return false;
     }
     const char* bad = nullptr;
-    if (!WholeInt(f[0], cell.row) || !WholeInt(f[1], cell.col))
+    if (!ParseWhole(f[0], cell.row) || !ParseWhole(f[1], cell.col))
         bad = "row or col";
-    else if (!WholeDouble(f[2], cell.start[0]) || !WholeDouble(f[3], cell.start[1]))
+    else if (!ParseNumber(f[2], cell.start[0]) || !ParseNumber(f[3], cell.start[1]))
         bad = "start";
-    else if (!WholeDouble(f[4], cell.end[0]) || !WholeDouble(f[5], cell.end[1]) || !WholeDouble(f[6], cell.jn))
+    else if (!ParseNumber(f[4], cell.end[0]) || !ParseNumber(f[5], cell.end[1]) || !ParseNumber(f[6], cell.jn))
         bad = "end point";
-    else if (!WholeInt(f[7], cell.N))
+    else if (!ParseWhole(f[7], cell.N))
         bad = "N";
-    else if (!WholeInt(f[10], cell.method) || !WholeInt(f[11], cell.made))
+    else if (!ParseWhole(f[10], cell.method) || !ParseWhole(f[11], cell.made))
         bad = "evaluations";
     if (bad != nullptr) {
         error = std::string("its ") + bad + " is not a number";
@@ -124,7 +100,7 @@ bool ParseCell(const std::string& line, Cell& cell, std::string& error)
         fits = detail.empty();
     } else if (ending == "cycle") {
         cell.ending = Ending::cycle;
-        fits = WholeInt(detail, cell.cycle) && cell.cycle > 0;
+        fits = ParseWhole(detail, cell.cycle) && cell.cycle > 0;
     } else if (ending == "stopped") {
         cell.ending = Ending::stopped;
         for (Stop s : {Stop::scan_stalled, Stop::budget, Stop::counter})
@@ -208,12 +184,6 @@ std::string OpenError(const std::string& path) { return "descent-map: " + path +
 
 }  // namespace
 
-std::string Shortest(double x)
-{
-    char text[kShortestTextRoom];
-    return std::string(text, ShortestText(text, x));
-}
-
 std::string CsvHeader(const std::string& version, const MapGrid& grid, const Tile* tile)
 {
     std::string out = kMagic + version + "\n";
@@ -282,20 +252,20 @@ bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)
         bool (*read)(const std::string&, CsvHead&);
     };
     const Reader readers[] = {
-        {"x", [](const std::string& v, CsvHead& h) { return Pair(v, ',', h.grid.x, WholeDouble); }},
-        {"y", [](const std::string& v, CsvHead& h) { return Pair(v, ',', h.grid.y, WholeDouble); }},
+        {"x", [](const std::string& v, CsvHead& h) { return ParsePair(v, ',', h.grid.x, ParseNumber); }},
+        {"y", [](const std::string& v, CsvHead& h) { return ParsePair(v, ',', h.grid.y, ParseNumber); }},
         {"size",
          [](const std::string& v, CsvHead& h) {
              int size[2];
-             if (!Pair(v, ',', size, WholeInt<int>))
+             if (!ParsePair(v, ',', size, ParseWhole<int>))
                  return false;
              h.grid.width = size[0];
              h.grid.height = size[1];
              return true;
          }},
-        {"e", [](const std::string& v, CsvHead& h) { return WholeDouble(v, h.grid.params.e); }},
-        {"h", [](const std::string& v, CsvHead& h) { return WholeDouble(v, h.grid.params.h); }},
-        {"uoo", [](const std::string& v, CsvHead& h) { return WholeDouble(v, h.grid.params.Uoo); }},
+        {"e", [](const std::string& v, CsvHead& h) { return ParseNumber(v, h.grid.params.e); }},
+        {"h", [](const std::string& v, CsvHead& h) { return ParseNumber(v, h.grid.params.h); }},
+        {"uoo", [](const std::string& v, CsvHead& h) { return ParseNumber(v, h.grid.params.Uoo); }},
     };
     for (const Reader& r : readers) {
         auto f = fields.find(r.key);
@@ -322,8 +292,8 @@ bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)
     }
     if (tile != fields.end()) {
         int share[2];
-        if (!Pair(tile->second, '/', share, WholeInt<int>) || share[1] < 1 || share[0] < 0 || share[0] >= share[1] ||
-            share[1] > g.height) {
+        if (!ParsePair(tile->second, '/', share, ParseWhole<int>) || share[1] < 1 || share[0] < 0 ||
+            share[0] >= share[1] || share[1] > g.height) {
             error = "its header's tile=" + tile->second + " is not a share K/N of the rows";
             return false;
         }

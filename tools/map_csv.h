@@ -7,9 +7,6 @@
 
 #include "map.h"
 
-// The shortest decimal text that reads back as exactly x.
-std::string Shortest(double x);
-
 // The CSV: a header of comment lines with the version that made it, the
 // window, the size and the parameters, and for a tile which share it holds;
 // the line of column names; then one line per cell, row by row.

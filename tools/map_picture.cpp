@@ -83,7 +83,8 @@ constexpr int kAdvance = 6;  // font pixels from one letter to the next
 constexpr int kLine = 10;    // from one line to the next
 
 // The legend in font pixels: margins, the column of names, the ramps under
-// the iteration scale, and the share of the map each destination takes.
+// the iteration scale, and the share of the map each destination takes;
+// below them the lines of the window, the size and the parameters.
 constexpr int kMargin = 6;
 constexpr int kNames = 10 * kAdvance;  // "iterations", the longest name
 constexpr int kRampX = kMargin + kNames + 10;
@@ -94,8 +95,10 @@ constexpr int kRampHeight = 9;
 constexpr int kRowPitch = 12;
 constexpr int kRampsY = kMargin + kLine;
 constexpr int kFooterY = kRampsY + kDestinations * kRowPitch + 4;
-constexpr int kLegendWidth = kShareX + kShare + kMargin;
-constexpr int kLegendHeight = kFooterY + 2 * kLine + kMargin;
+constexpr int kNarrowest = kShareX + kShare + kMargin;  // the legend without the lines below
+
+// Pixels a text covers across; every glyph is 5 wide.
+int TextWidth(const std::string& text) { return static_cast<int>(text.size()) * kAdvance - 1; }
 
 // An RGB image at the legend's own scale, one font pixel per pixel.
 struct Canvas {
@@ -127,6 +130,31 @@ std::string DecadeLabel(int d)
     return d <= 3 ? Formatted("%d", static_cast<int>(std::lround(std::pow(10.0, d)))) : Formatted("1e%d", d);
 }
 
+// The ticks of the iteration scale from 1 to top: one at every power of ten
+// and one at the top, the largest N of the map; a decade's label only where
+// it leaves room for the top's.
+struct Tick {
+    int x;
+    std::string label;
+};
+
+std::vector<Tick> Ticks(int top)
+{
+    std::vector<Tick> ticks;
+    const double decades = std::log10(static_cast<double>(top));
+    const std::string top_label = Formatted("%d", top);
+    const int top_x = kRampX + kRamp - 1;
+    const int top_left = top_x - static_cast<int>(top_label.size()) * kAdvance / 2;
+    for (int d = 0; d < decades; ++d) {
+        const int x = kRampX + static_cast<int>(std::lround((kRamp - 1) * (d / decades)));
+        const std::string label = DecadeLabel(d);
+        const bool room = x + static_cast<int>(label.size()) * kAdvance / 2 + kAdvance <= top_left;
+        ticks.push_back({x, room ? label : ""});
+    }
+    ticks.push_back({top_x, top_label});
+    return ticks;
+}
+
 // A share of the cells in percent, one decimal; a share too small to show
 // so is not written as none.
 std::string ShareText(std::uint64_t count, std::uint64_t cells)
@@ -147,6 +175,15 @@ void OnPngError(png_structp png, png_const_charp message)
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng writes into the output, which keeps the reason of a failed write.
+void OnPngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    if (!static_cast<OutputFile*>(png_get_io_ptr(png))->Write(data, length))
+        png_error(png, "the write failed");
+}
+
+void OnPngFlush(png_structp) {}
+
 }  // namespace
 
 MapPicture::MapPicture(const MapGrid& grid)
@@ -154,6 +191,7 @@ MapPicture::MapPicture(const MapGrid& grid)
       where_(static_cast<size_t>(grid.width) * grid.height),
       iterations_(static_cast<size_t>(grid.width) * grid.height)
 {
+    LayOutFooter();
 }
 
 void MapPicture::Add(const Cell& cell)
@@ -165,61 +203,88 @@ void MapPicture::Add(const Cell& cell)
     ++count_[where_[at]];
 }
 
-int MapPicture::LegendScale() const { return std::max(1, grid_.width / kLegendWidth); }
+int MapPicture::LegendScale() const { return std::max(1, grid_.width / legend_width_); }
 
-int MapPicture::Width() const { return std::max(grid_.width, kLegendWidth * LegendScale()); }
+int MapPicture::Width() const { return std::max(grid_.width, legend_width_ * LegendScale()); }
 
-int MapPicture::Height() const { return grid_.height + kLegendHeight * LegendScale(); }
+int MapPicture::Height() const { return grid_.height + LegendHeight() * LegendScale(); }
 
-std::vector<std::uint8_t> MapPicture::Legend(int top) const
+int MapPicture::LegendHeight() const { return kFooterY + static_cast<int>(footer_.size()) * kLine + kMargin; }
+
+void MapPicture::LayOutFooter()
 {
-    std::vector<std::uint8_t> rgb(static_cast<size_t>(kLegendWidth) * kLegendHeight * 3);
-    Canvas canvas{kLegendWidth, kLegendHeight, rgb};
-    for (int y = 0; y < kLegendHeight; ++y)
-        for (int x = 0; x < kLegendWidth; ++x)
-            canvas.Put(x, y, kPaper);
-    const Rgb ink = {0, 0, 0};
-    // The iteration scale: a tick at every power of ten and at the top, the
-    // largest N of the map; a label where it leaves room for the top's.
-    canvas.Text(kMargin, kMargin, "iterations", ink);
-    const double decades = std::log10(static_cast<double>(top));
-    const std::string top_label = Formatted("%d", top);
-    const int top_x = kRampX + kRamp - 1;
-    const int top_left = top_x - static_cast<int>(top_label.size()) * kAdvance / 2;
-    auto tick = [&](int x, const std::string& label) {
-        const int width = static_cast<int>(label.size()) * kAdvance - 1;
-        canvas.Text(std::max(kRampX - 2, x - width / 2), kMargin, label, ink);
-        for (int y = kRampsY - 2; y < kRampsY; ++y)
-            canvas.Put(x, y, ink);
+    // The window and the size, then the parameters, each value in the
+    // shortest text that reads back exactly. Each group starts a line and
+    // fills it; an item that fits no line of the narrowest legend widens it,
+    // so that nothing is ever cut off.
+    const MapGrid& g = grid_;
+    const std::vector<std::vector<std::string>> groups = {
+        {"x " + Shortest(g.x[0]) + "," + Shortest(g.x[1]), "y " + Shortest(g.y[0]) + "," + Shortest(g.y[1]),
+         Formatted("size %d,%d", g.width, g.height)},
+        {"e " + Shortest(g.params.e), "h " + Shortest(g.params.h), "uoo " + Shortest(g.params.Uoo)},
     };
-    for (int d = 0; d < decades; ++d) {
-        const int x = kRampX + static_cast<int>(std::lround((kRamp - 1) * (d / decades)));
-        const std::string label = DecadeLabel(d);
-        tick(x, x + static_cast<int>(label.size()) * kAdvance / 2 + kAdvance <= top_left ? label : "");
+    legend_width_ = kNarrowest;
+    for (const auto& group : groups)
+        for (const std::string& item : group)
+            legend_width_ = std::max(legend_width_, TextWidth(item) + 2 * kMargin);
+    footer_.clear();
+    for (const auto& group : groups) {
+        std::string line;
+        for (const std::string& item : group) {
+            const std::string longer = line.empty() ? item : line + "  " + item;
+            if (!line.empty() && TextWidth(longer) + 2 * kMargin > legend_width_) {
+                footer_.push_back(line);
+                line = item;
+            } else {
+                line = longer;
+            }
+        }
+        footer_.push_back(line);
     }
-    tick(top_x, top_label);
-    // One ramp per destination: the shades it takes from 1 iteration to the
-    // top; then its share of the cells.
+}
+
+std::vector<LegendText> MapPicture::LegendTexts() const
+{
+    std::vector<LegendText> texts;
+    texts.push_back({"iterations", kMargin, kMargin});
+    for (const Tick& t : Ticks(ScaleTop(largest_n_)))
+        if (!t.label.empty())
+            texts.push_back({t.label, std::max(kRampX - 2, t.x - TextWidth(t.label) / 2), kMargin});
     const std::uint64_t cells = static_cast<std::uint64_t>(grid_.width) * grid_.height;
     for (int k = 0; k < kDestinations; ++k) {
+        const int y = kRampsY + k * kRowPitch + 1;
+        texts.push_back({DestinationName(static_cast<Destination>(k)), kMargin, y});
+        const std::string share = ShareText(count_[static_cast<size_t>(k)], cells);
+        texts.push_back({share, kShareX + kShare - static_cast<int>(share.size()) * kAdvance, y});
+    }
+    for (size_t i = 0; i < footer_.size(); ++i)
+        texts.push_back({footer_[i], kMargin, kFooterY + static_cast<int>(i) * kLine});
+    return texts;
+}
+
+std::vector<std::uint8_t> MapPicture::Legend() const
+{
+    const int width = legend_width_, height = LegendHeight();
+    std::vector<std::uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    Canvas canvas{width, height, rgb};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            canvas.Put(x, y, kPaper);
+    const Rgb ink = {0, 0, 0};
+    for (const Tick& t : Ticks(ScaleTop(largest_n_)))
+        for (int y = kRampsY - 2; y < kRampsY; ++y)
+            canvas.Put(t.x, y, ink);
+    // One ramp per destination: the shades it takes from 1 iteration to the top.
+    for (int k = 0; k < kDestinations; ++k) {
         const auto where = static_cast<Destination>(k);
-        const int y = kRampsY + k * kRowPitch;
-        canvas.Text(kMargin, y + 1, DestinationName(where), ink);
         for (int x = 0; x < kRamp; ++x) {
             const Rgb c = Shade(where, LevelAt((x + 0.5) / kRamp));
             for (int r = 0; r < kRampHeight; ++r)
-                canvas.Put(kRampX + x, y + r, c);
+                canvas.Put(kRampX + x, kRampsY + k * kRowPitch + r, c);
         }
-        const std::string share = ShareText(count_[static_cast<size_t>(k)], cells);
-        canvas.Text(kShareX + kShare - static_cast<int>(share.size()) * kAdvance, y + 1, share, ink);
     }
-    const MapGrid& g = grid_;
-    canvas.Text(kMargin, kFooterY,
-                "x " + Shortest(g.x[0]) + "," + Shortest(g.x[1]) + "  y " + Shortest(g.y[0]) + "," + Shortest(g.y[1]) +
-                    Formatted("  size %d,%d", g.width, g.height),
-                ink);
-    canvas.Text(kMargin, kFooterY + kLine,
-                "e " + Shortest(g.params.e) + "  h " + Shortest(g.params.h) + "  uoo " + Shortest(g.params.Uoo), ink);
+    for (const LegendText& t : LegendTexts())
+        canvas.Text(t.x, t.y, t.text, ink);
     return rgb;
 }
 
@@ -249,12 +314,12 @@ void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
     for (int x = 0; x < rows.width; ++x) {
         const int lx = x / rows.scale;
         const std::uint8_t* c =
-            lx < kLegendWidth ? &rows.legend[(static_cast<size_t>(ly) * kLegendWidth + lx) * 3] : kPaper.data();
+            lx < legend_width_ ? &rows.legend[(static_cast<size_t>(ly) * legend_width_ + lx) * 3] : kPaper.data();
         std::memcpy(out + static_cast<size_t>(x) * 3, c, 3);
     }
 }
 
-bool MapPicture::WritePng(std::FILE* out, Rows* rows, std::string* failure)
+bool MapPicture::WritePng(OutputFile* out, Rows* rows, std::string* failure)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -267,7 +332,7 @@ bool MapPicture::WritePng(std::FILE* out, Rows* rows, std::string* failure)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, out, OnPngWrite, OnPngFlush);
     // Rows of a map are runs of one colour and smooth ramps: unfiltered they
     // pack smaller, and in a third of the time, than with the filter libpng
     // would choose row by row.
@@ -284,14 +349,20 @@ bool MapPicture::WritePng(std::FILE* out, Rows* rows, std::string* failure)
     return true;
 }
 
-bool MapPicture::Write(std::FILE* out, std::string& error) const
+bool MapPicture::Write(OutputFile& out, std::string& error) const
 {
     Rows rows{this, Width(), Height(), LegendScale(), ScaleTop(largest_n_), {}, {}, {}};
-    rows.legend = Legend(rows.top);
+    rows.legend = Legend();
     rows.shades.resize(static_cast<size_t>(kDestinations) * kLevels);
     for (int k = 0; k < kDestinations; ++k)
         for (int level = 0; level < kLevels; ++level)
             rows.shades[static_cast<size_t>(k * kLevels + level)] = Shade(static_cast<Destination>(k), level);
     rows.row.resize(static_cast<size_t>(rows.width) * 3);
-    return WritePng(out, &rows, &error);
+    std::string failure;
+    if (WritePng(&out, &rows, &failure))
+        return true;
+    // A write that failed has the system's reason; anything else is libpng's own.
+    if (!out.Failed(error))
+        error = "cannot write " + out.Name() + ": " + failure;
+    return false;
 }

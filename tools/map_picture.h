@@ -8,14 +8,22 @@
 
 #include "map.h"
 #include "map_shades.h"
+#include "output_file.h"
 
 // The background of the legend strip and of the picture beside a narrow map.
 inline constexpr Rgb kPaper = {255, 255, 255};
 
+// A text of the legend: its top left corner in the legend's own pixels; it
+// covers 6 pixels across per character, less one, and 8 down.
+struct LegendText {
+    std::string text;
+    int x, y;
+};
+
 // The picture: a pixel per cell, row 0 at the top, over a strip with the
 // legend: a shade ramp per destination under the iteration scale, with the
 // share of the cells that went there; then the window, the size and the
-// parameters.
+// parameters, on as many lines as they take.
 class MapPicture {
 public:
     explicit MapPicture(const MapGrid& grid);
@@ -23,22 +31,31 @@ public:
     // Width and height of the whole picture, legend included.
     int Width() const;
     int Height() const;
-    // The PNG; false with a message when it cannot be written.
-    bool Write(std::FILE* out, std::string& error) const;
+    // The PNG into out; false with the message ("cannot write NAME: REASON")
+    // when it cannot be written.
+    bool Write(OutputFile& out, std::string& error) const;
+    // The legend's size in its own pixels, before it is scaled to the map,
+    // and every text on it.
+    int LegendWidth() const { return legend_width_; }
+    int LegendHeight() const;
+    std::vector<LegendText> LegendTexts() const;
 
 private:
     struct Rows;
     // The libpng calls, apart from every object with a destructor: a failing
     // call jumps back over the frames between. The message goes to failure.
-    static bool WritePng(std::FILE* out, Rows* rows, std::string* failure);
+    static bool WritePng(OutputFile* out, Rows* rows, std::string* failure);
     void Fill(const Rows& rows, int y, std::uint8_t* out) const;
     // Font pixels of the legend per picture pixel, so that it fills a wide map.
     int LegendScale() const;
-    std::vector<std::uint8_t> Legend(int top) const;
+    void LayOutFooter();
+    std::vector<std::uint8_t> Legend() const;
 
     MapGrid grid_;
     std::vector<std::uint8_t> where_;  // destination of each cell, row by row
     std::vector<int> iterations_;      // N of each cell
     int largest_n_ = 1;
     std::array<std::uint64_t, kDestinations> count_{};  // cells of each destination
+    int legend_width_ = 0;                              // wide enough for its longest line
+    std::vector<std::string> footer_;                   // the lines of the window, size and parameters
 };

@@ -10,30 +10,17 @@
 #include "fault_report.h"
 #include "main_module.h"
 #include "min_lib2.h"
+#include "options.h"
 #include "ray.h"
 #include "version.h"
 
-namespace {
-
-// A point X,Y; blanks may follow the comma, as in "7, 1".
-bool ParsePoint(const std::string& text, double* u)
-{
-    auto comma = text.find(',');
-    if (comma == std::string::npos)
-        return false;
-    auto second = text.find_first_not_of(" \t", comma + 1);
-    return ParseNumber(text.substr(0, comma), u[0]) &&
-           ParseNumber(second == std::string::npos ? "" : text.substr(second), u[1]);
-}
-
-}  // namespace
-
 const char* PlotUsage()
 {
-    return "usage: descent-plot [--e E] [--h H] [--uoo U] [--u0 X,Y] [--svg FILE] [--csv FILE]\n"
+    return "Usage: descent-plot [--e E] [--h H] [--uoo U] [--u0 X,Y] [--svg FILE]\n"
+           "                    [--csv FILE]\n"
            "       descent-plot --help | -h | --version\n"
-           "Runs the steepest descent of descent with these parameters (defaults: e=0.000001,\n"
-           "h=0.001, Uoo=1000, u0=7,1) and records every iteration.\n"
+           "Runs the steepest descent of descent with these parameters (defaults:\n"
+           "e=0.000001, h=0.001, Uoo=1000, u0=7,1) and records every iteration.\n"
            "  --svg FILE  draw the path over the contours of Jn into FILE\n"
            "  --csv FILE  write the trace into FILE\n"
            "A FILE of - is standard output. Without --svg or --csv the trace goes to\n"
@@ -48,72 +35,35 @@ std::string VersionLine() { return std::string("descent-plot ") + kVersion + "\n
 
 bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::string& error)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h" || arg == "--version") {
-            // The first of them says what to print.
-            if (options.ask == Ask::run)
-                options.ask = arg == "--version" ? Ask::version : Ask::help;
-            continue;
-        }
-        if (arg.rfind("--", 0) != 0) {
-            error = "descent-plot: unexpected argument '" + arg + "'; see --help";
-            return false;
-        }
-        std::string name = arg;
-        std::string value;
-        bool has_value = false;
-        if (auto eq = arg.find('='); eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            has_value = true;
-        }
-        const char* known[] = {"--e", "--h", "--uoo", "--u0", "--svg", "--csv"};
-        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) ==
-            std::end(known)) {
-            error = "descent-plot: unknown option '" + name + "'; see --help";
-            return false;
-        }
-        if (!has_value) {
-            if (i + 1 >= argc) {
-                error = "descent-plot: " + name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
-        if (name == "--svg" || name == "--csv") {
-            if (value.empty()) {
-                error = "descent-plot: " + name + " needs a file name";
-                return false;
-            }
-            (name == "--svg" ? options.svg : options.csv) = value;
-            continue;
-        }
-        Params& p = options.params;
-        bool ok;
-        if (name == "--u0") {
-            ok = ParsePoint(value, p.u0);
-        } else {
-            double& target = name == "--e" ? p.e : name == "--h" ? p.h : p.Uoo;
-            ok = ParseNumber(value, target);
-        }
-        if (!ok) {
-            error = "descent-plot: " + name + ": '" + value + "' is not " +
-                    (name == "--u0" ? "a point X,Y of two numbers" : "a number");
-            return false;
-        }
+    Params& p = options.params;
+    // The first of --help, -h and --version says what to print.
+    auto ask = [&options](const char* name, Ask what) {
+        return OptionRule{name, nullptr, [&options, what](const OptionValue&) {
+                              if (options.ask == Ask::run)
+                                  options.ask = what;
+                              return true;
+                          }};
+    };
+    const std::vector<OptionRule> rules = {
+        NumberOption("--e", p.e),         NumberOption("--h", p.h),
+        NumberOption("--uoo", p.Uoo),     PointOption("--u0", p.u0),
+        FileOption("--svg", options.svg), FileOption("--csv", options.csv),
+        ask("--help", Ask::help),         ask("-h", Ask::help),
+        ask("--version", Ask::version),
+    };
+    std::vector<std::string> loose;
+    if (!ReadOptions("descent-plot", argc, argv, rules, loose, error))
+        return false;
+    if (!loose.empty()) {
+        error = "descent-plot: unexpected argument '" + loose.front() + "'; see --help";
+        return false;
     }
     if (!options.svg.empty() && options.svg == options.csv) {
         // Both would write into one file, or mix on standard output.
         error = "descent-plot: --svg and --csv both name '" + options.svg + "'";
         return false;
     }
-    std::vector<Refusal> refused = Refusals(options.params);
-    if (refused.empty())
-        return true;
-    const Refusal& r = refused.front();
-    error = std::string("descent-plot: ") + r.option + " " + Formatted("%.17g", r.value) + " refused: " + r.rule;
-    return false;
+    return !RefusedParams("descent-plot", p, error);
 }
 
 namespace {

@@ -1,0 +1,113 @@
+// The command lines of the tools: the option reader and the common rows.
+#include "options.h"
+
+#include <algorithm>
+
+#include "formatted.h"
+
+namespace {
+
+const OptionRule* RuleOf(const std::vector<OptionRule>& rules, const std::string& name)
+{
+    auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& r) { return name == r.name; });
+    return rule == rules.end() ? nullptr : &*rule;
+}
+
+// The option an argument names: all of it, or what stands before the equals
+// sign of --name=value.
+std::string NameOf(const std::string& arg)
+{
+    const auto eq = arg.find('=');
+    return arg.rfind("--", 0) == 0 && eq != std::string::npos ? arg.substr(0, eq) : arg;
+}
+
+}  // namespace
+
+bool OptionValue::Malformed() const
+{
+    error = std::string(tool) + ": " + name + ": '" + text + "' is not " + what;
+    return false;
+}
+
+bool OptionValue::Refused(const std::string& rule) const
+{
+    error = std::string(tool) + ": " + name + " " + text + " refused: " + rule;
+    return false;
+}
+
+bool OptionValue::Missing() const
+{
+    error = std::string(tool) + ": option " + name + " needs " + what;
+    return false;
+}
+
+OptionRule NumberOption(const char* name, double& target)
+{
+    return {name, "a number", [&target](const OptionValue& v) { return ParseNumber(v.text, target) || v.Malformed(); }};
+}
+
+OptionRule PointOption(const char* name, double* target)
+{
+    return {name, "a point X,Y of two numbers",
+            [target](const OptionValue& v) { return ParsePair(v.text, ',', target, ParseNumber) || v.Malformed(); }};
+}
+
+OptionRule FileOption(const char* name, std::string& target)
+{
+    return {name, "a file name", [&target](const OptionValue& v) {
+                if (v.text.empty())
+                    return v.Missing();
+                target = v.text;
+                return true;
+            }};
+}
+
+OptionRule SwitchOption(const char* name, bool& target)
+{
+    return {name, nullptr, [&target](const OptionValue&) { return target = true; }};
+}
+
+bool ReadOptions(const char* tool, int argc, const char* const* argv, const std::vector<OptionRule>& rules,
+                 std::vector<std::string>& loose, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        // "-" alone names standard output, not an option.
+        if (arg.size() < 2 || arg[0] != '-') {
+            loose.push_back(arg);
+            continue;
+        }
+        const std::string name = NameOf(arg);
+        const OptionRule* rule = RuleOf(rules, name);
+        if (rule == nullptr) {
+            error = std::string(tool) + ": unknown option '" + name + "'; see --help";
+            return false;
+        }
+        const bool given = name.size() < arg.size();
+        std::string text = given ? arg.substr(name.size() + 1) : std::string();
+        const OptionValue value{tool, name, rule->what, text, error};
+        if (rule->what == nullptr) {
+            if (given) {
+                error = std::string(tool) + ": option " + name + " takes no value";
+                return false;
+            }
+        } else if (!given) {
+            if (i + 1 >= argc || RuleOf(rules, NameOf(argv[i + 1])) != nullptr)
+                return value.Missing();
+            text = argv[++i];
+        }
+        if (!rule->take(value))
+            return false;
+    }
+    return true;
+}
+
+bool RefusedParams(const char* tool, const Params& params, std::string& error)
+{
+    std::vector<Refusal> refused = Refusals(params);
+    if (refused.empty())
+        return false;
+    const Refusal& r = refused.front();
+    error = std::string(tool) + ": " + r.option + " " + Shortest(r.value) + " refused: " + r.rule;
+    return true;
+}

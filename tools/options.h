@@ -1,0 +1,75 @@
+// The command lines of the tools: one reader of options, driven by a table
+// of rules, and the readers of their values.
+#pragma once
+#include <charconv>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "params.h"
+
+// A value given to an option, and the two ways to turn it down.
+struct OptionValue {
+    const char* tool;         // "descent-map", the first word of every message
+    const std::string& name;  // the option, "--x"
+    const char* what;         // what its value is, "a pair MIN,MAX of two numbers"
+    const std::string& text;  // the value as given
+    std::string& error;
+
+    // The text is not such a value: "TOOL: --x: 'TEXT' is not WHAT".
+    bool Malformed() const;
+    // The value is one the tool cannot use: "TOOL: --x TEXT refused: RULE".
+    bool Refused(const std::string& rule) const;
+    // There is no value: "TOOL: option --x needs WHAT".
+    bool Missing() const;
+};
+
+// One option of a tool: its name, what its value is (none for a switch),
+// and what taking it does; take returns false with the message set.
+struct OptionRule {
+    const char* name;
+    const char* what;
+    std::function<bool(const OptionValue&)> take;
+};
+
+// The rows of the common kinds of option.
+OptionRule NumberOption(const char* name, double& target);
+OptionRule PointOption(const char* name, double* target);  // two numbers X,Y
+OptionRule FileOption(const char* name, std::string& target);
+OptionRule SwitchOption(const char* name, bool& target);
+
+// Reads argv[1] on by the rules: each option by its whole name, its value
+// after an equals sign (--e=1e-6) or as the next argument (--e 1e-6). The
+// next argument is never taken as a value when it is one of the options
+// itself: a forgotten value is refused, not filled with the next option;
+// after an equals sign any value goes. The arguments that are not options
+// go to loose, in order. False at the first argument that cannot be taken,
+// with the message in error.
+bool ReadOptions(const char* tool, int argc, const char* const* argv, const std::vector<OptionRule>& rules,
+                 std::vector<std::string>& loose, std::string& error);
+
+// The first of the parameters that the method refuses, as the tool's
+// message ("TOOL: --e 0 refused: RULE"); false when it can use them all.
+bool RefusedParams(const char* tool, const Params& params, std::string& error);
+
+// A whole number in decimal digits, all of the text.
+template <class Int>
+bool ParseWhole(const std::string& text, Int& value)
+{
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && at == end;
+}
+
+// Two values separated by sep, each read by parse; blanks may follow the
+// separator, as in "7, 1".
+template <class T, class Parse>
+bool ParsePair(const std::string& text, char sep, T* pair, Parse parse)
+{
+    const auto at = text.find(sep);
+    if (at == std::string::npos)
+        return false;
+    const auto second = text.find_first_not_of(" \t", at + 1);
+    return parse(text.substr(0, at), pair[0]) &&
+           parse(second == std::string::npos ? std::string() : text.substr(second), pair[1]);
+}
