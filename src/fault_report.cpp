@@ -20,9 +20,14 @@ void Write(const char* text)
     }
 }
 
-// Only async-signal-safe calls: write and _exit.
+void (*volatile clean_up)() = nullptr;
+
+// Only async-signal-safe calls: write and _exit, and the clean-up, which
+// promises as much.
 void OnFault(int, siginfo_t* info, void*)
 {
+    if (clean_up != nullptr)
+        clean_up();
     Write(kFaultReportBefore);
     Write(FaultKind(info != nullptr ? info->si_code : 0));
     Write(kFaultReportAfter);
@@ -57,6 +62,8 @@ void EnableFaultReport()
     feenableexcept(kFaultFlags);
 #endif
 }
+
+void SetFaultCleanUp(void (*cleanup)()) { clean_up = cleanup; }
 
 void DisableFaultTraps()
 {

@@ -13,6 +13,11 @@ inline constexpr char kFaultReportAfter[] = ".\nAbnormal program termination\n";
 // report cannot fire, and a run finds its faults with RaisedFaults.
 void EnableFaultReport();
 
+// A function that the report calls before the program ends, such as one
+// that removes the files the run was writing; it may only make calls that
+// are safe in a signal handler.
+void SetFaultCleanUp(void (*cleanup)());
+
 // Masks the three faults again; the report stays installed but cannot fire.
 void DisableFaultTraps();
 

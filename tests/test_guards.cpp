@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "block.h"
+#include "unguarded.h"
 
 namespace {
 
@@ -48,104 +49,6 @@ TEST_F(Guards, SearchesEndOnThresholdsBelowDoublePrecision)
         }
     }
 }
-
-// The method as written, with none of the guards: the reference that the
-// guarded run must match wherever the guards do not fire.
-namespace unguarded {
-
-double Min2(double* u)
-{
-    double s1 = (3 - std::sqrt(5.0)) / 2;
-    double s2 = (std::sqrt(5.0) - 1) / 2;
-    double a1 = a, b1 = b;
-    double u1 = (b1 - a1) * s1 + a1;
-    double u2 = (b1 - a1) * s2 + a1;
-    double Ju1 = J(u1, u), Ju2 = J(u2, u);
-    if (Ju1 > Ju2) {
-        a1 = u1;
-        u1 = u2;
-        Ju1 = Ju2;
-    } else {
-        b1 = u2;
-    }
-    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
-        u2 = a1 + b1 - u1;
-        Ju2 = J(u2, u);
-        if (u2 < u1) {
-            if (Ju2 > Ju1) {
-                a1 = u2;
-            } else {
-                b1 = u1;
-                u1 = u2;
-                Ju1 = Ju2;
-            }
-        } else if (Ju1 > Ju2) {
-            a1 = u1;
-            u1 = u2;
-            Ju1 = Ju2;
-        } else {
-            b1 = u2;
-        }
-    }
-    uz = u1;
-    return Ju1;
-}
-
-double Min1(double* u)
-{
-    double d = e / 100;
-    double a1 = a, b1 = b, u1 = 0, u2 = 0;
-    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
-        u1 = (a1 + b1 - d) / 2;
-        u2 = (a1 + b1 + d) / 2;
-        double Ju1 = J(u1, u), Ju2 = J(u2, u);
-        if (Ju1 > Ju2)
-            a1 = u1;
-        else
-            b1 = u2;
-    }
-    uz = (u1 + u2) / 2;
-    return J(uz, u);
-}
-
-void FindSegm(double* u)
-{
-    a = 0;
-    b = h;
-    double u1 = J(a, u), u2 = J(b, u);
-    if (u1 < u2)
-        return;
-    a = a - h;
-    while (u1 >= u2 && Uoo - h > b) {
-        a = h + a;
-        b = h + b;
-        u1 = u2;
-        u2 = J(b, u);
-    }
-}
-
-void Gradient(const double* start, double* end, Search search)
-{
-    double u1[2] = {start[0], start[1]}, u[2], ug[2];
-    do {
-        ++N;
-        u[0] = u1[0];
-        u[1] = u1[1];
-        Jg(u, ug);
-        FindSegm(u);
-        if (search == Search::dichotomy)
-            Min1(u);
-        else
-            Min2(u);
-        double alp = uz;
-        for (int i = 0; i < 2; ++i)
-            u1[i] = u[i] - ug[i] * alp;
-    } while (ro2(u, u1) >= e && OutSpace(u1) == 1);
-    end[0] = u1[0];
-    end[1] = u1[1];
-}
-
-}  // namespace unguarded
 
 TEST_F(Guards, OrdinaryThresholdsKeepTheUnguardedResult)
 {

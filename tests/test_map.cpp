@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -22,15 +23,20 @@
 #include <thread>
 #include <vector>
 
+#include "block.h"
 #include "fault_report.h"
+#include "figure_check.h"
 #include "files.h"
 #include "map.h"
 #include "map_csv.h"
+#include "map_figure.h"
 #include "map_options.h"
 #include "map_picture.h"
 #include "min_lib2.h"
 #include "ray.h"
 #include "run.h"
+#include "unguarded.h"
+#include "version.h"
 
 namespace {
 
@@ -95,6 +101,7 @@ const MapCase kMaps[] = {
      "--x -3e155,3e155 --y -1e155,1e155 --size 3,5 --uoo 1e20",
      {Ending::fault, Ending::stopped}},
     {"the saddle", "--x -1,1 --y -1,1 --size 5,5 --uoo 1e20", {Ending::converged, Ending::stopped}},
+    {"the dichotomy search", "--size 24,18 --search dichotomy", {Ending::converged}},
 };
 
 TEST_F(MapCommand, EveryCellIsTheDescentOfTheProgramFromItsCentre)
@@ -124,6 +131,7 @@ TEST_F(MapCommand, EveryCellIsTheDescentOfTheProgramFromItsCentre)
 
             RunContext run;
             run.p = g.params;
+            run.search = g.search;
             run.p.u0[0] = start[0];
             run.p.u0[1] = start[1];
             double end[2];
@@ -148,6 +156,31 @@ TEST_F(MapCommand, EveryCellIsTheDescentOfTheProgramFromItsCentre)
     }
 }
 
+TEST_F(MapCommand, AFewCellsAreTheMethodAsWrittenWithEitherSearch)
+{
+    for (const char* search : {"golden", "dichotomy"}) {
+        SCOPED_TRACE(search);
+        Outcome o = Map(std::string("--size 12,9 --search ") + search + " --csv map.csv");
+        ASSERT_EQ(o.status, 0) << o.err;
+        CsvHead head;
+        const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+        ASSERT_EQ(cells.size(), 108u);
+        for (size_t i = 0; i < cells.size(); i += 11) {
+            const Cell& cell = cells[i];
+            ResetBlock();
+            e = head.grid.params.e;
+            h = head.grid.params.h;
+            Uoo = head.grid.params.Uoo;
+            double end[2];
+            unguarded::Gradient(cell.start, end, head.grid.search);
+            EXPECT_EQ(cell.end[0], end[0]) << "cell " << i;
+            EXPECT_EQ(cell.end[1], end[1]) << "cell " << i;
+            EXPECT_EQ(cell.N, N) << "cell " << i;
+        }
+    }
+    ResetBlock();
+}
+
 // The maps of the thread and tile tests: between them every way to end, and
 // ends that are infinite or not a number.
 const char* const kMixed[] = {
@@ -158,31 +191,35 @@ const char* const kMixed[] = {
 TEST_F(MapCommand, OneThreadAndManyWriteTheSameBytes)
 {
     for (const char* args : kMixed) {
-        Outcome one = Map(std::string(args) + " --threads 1 --csv one.csv --png one.png");
-        Outcome many = Map(std::string(args) + " --threads 7 --csv=many.csv --png=many.png");
+        Outcome one = Map(std::string(args) + " --threads 1 --csv one.csv --png one.png --svg one.svg");
+        Outcome many = Map(std::string(args) + " --threads 7 --csv=many.csv --png=many.png --svg=many.svg");
         ASSERT_EQ(one.status, 0) << one.err;
         ASSERT_EQ(many.status, 0) << many.err;
         EXPECT_EQ(one.err + many.err + one.out + many.out, "") << args;
         EXPECT_EQ(Slurp(dir_ + "one.csv"), Slurp(dir_ + "many.csv")) << args;
         EXPECT_EQ(Slurp(dir_ + "one.png"), Slurp(dir_ + "many.png")) << args;
-        // Only the two files: no temporary file is left behind.
-        EXPECT_EQ(Entries(dir_).size(), 4u) << args;
+        EXPECT_EQ(Slurp(dir_ + "one.svg"), Slurp(dir_ + "many.svg")) << args;
+        // Only the files: no temporary file is left behind.
+        EXPECT_EQ(Entries(dir_).size(), 6u) << args;
     }
 }
 
 TEST_F(MapCommand, FourTilesThroughGnuParallelMergeIntoTheWholeMap)
 {
     for (const char* args : kMixed) {
-        Outcome whole = Map(std::string(args) + " --csv whole.csv --png whole.png");
+        Outcome whole = Map(std::string(args) + " --csv whole.csv --png whole.png --svg whole.svg --iterations 40");
         ASSERT_EQ(whole.status, 0) << whole.err;
         std::string tiles = std::string("cd '") + dir_ + "' && '" + DESCENT_PARALLEL + "' --will-cite -j4 \"'" +
                             DESCENT_MAP_BINARY + "' " + args + " --tile {}/4 --csv tile{}.csv\" ::: 0 1 2 3";
         ASSERT_EQ(std::system(tiles.c_str()), 0) << tiles;
-        Outcome merged = Map("--merge tile2.csv tile0.csv tile3.csv tile1.csv --png merged.png --csv merged.csv");
+        Outcome merged =
+            Map("--merge tile2.csv tile0.csv tile3.csv tile1.csv --png merged.png --csv merged.csv --svg merged.svg "
+                "--iterations 40");
         ASSERT_EQ(merged.status, 0) << merged.err;
         EXPECT_EQ(merged.err, "");
         EXPECT_EQ(Slurp(dir_ + "merged.csv"), Slurp(dir_ + "whole.csv")) << args;
         EXPECT_EQ(Slurp(dir_ + "merged.png"), Slurp(dir_ + "whole.png")) << args;
+        EXPECT_EQ(Slurp(dir_ + "merged.svg"), Slurp(dir_ + "whole.svg")) << args;
         // Each part says which share it holds.
         EXPECT_NE(Slurp(dir_ + "tile1.csv").find("\n# tile=1/4 rows="), std::string::npos);
     }
@@ -194,6 +231,7 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
     for (int k = 0; k < 4; ++k)
         ASSERT_EQ(Map(args + " --tile " + std::to_string(k) + "/4 --csv tile" + std::to_string(k) + ".csv").status, 0);
     ASSERT_EQ(Map(args + " --e 1e-5 --tile 1/4 --csv other_e.csv").status, 0);
+    ASSERT_EQ(Map(args + " --search dichotomy --tile 1/4 --csv other_search.csv").status, 0);
     ASSERT_EQ(Map(args + " --tile 1/3 --csv third.csv").status, 0);
     ASSERT_EQ(Map("--size 6,8 --csv whole.csv").status, 0);
     std::ofstream(dir_ + "copy1.csv", std::ios::binary) << Slurp(dir_ + "tile1.csv");
@@ -204,11 +242,27 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
     swapped.replace(swapped.find("\n4,1,"), 5, "\n4,2,");
     std::ofstream(dir_ + "swapped.csv", std::ios::binary) << swapped;
     std::ofstream(dir_ + "notes.csv", std::ios::binary) << "x,y\n1,2\n";
+    // Parts that differ from tile1.csv in one thing only: the step of scan,
+    // the start of one cell, one line more, the version that made it, and
+    // the rows that the header gives its tile.
+    ASSERT_EQ(Map(args + " --h 0.002 --tile 1/4 --csv other_h.csv").status, 0);
+    const std::string part1 = Slurp(dir_ + "tile1.csv");
+    auto variant = [&](const char* name, const std::string& from, const std::string& to) {
+        std::string text = part1;
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(dir_ + name, std::ios::binary) << text;
+    };
+    variant("moved.csv", "\n3,4,1,", "\n3,4,1.0000000000000002,");
+    const std::string last_line = part1.substr(part1.rfind('\n', part1.size() - 2) + 1);
+    std::ofstream(dir_ + "longer.csv", std::ios::binary) << part1 << last_line;
+    variant("older.csv", std::string("# descent-map ") + kVersion + "\n", "# descent-map 0.9.0\n");
+    variant("rows.csv", " rows=2-3\n", " rows=2-4\n");
     const std::vector<std::string> before = Entries(dir_);
 
     struct Case {
         const char* parts;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"tile0.csv tile1.csv tile3.csv", "descent-map: the map is not complete: no part holds tile 2/4\n"},
@@ -227,6 +281,19 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
         {"tile0.csv notes.csv",
          "descent-map: notes.csv: it is not a CSV of descent-map: its first line is not '# descent-map VERSION'\n"},
         {"tile0.csv gone.csv", "descent-map: gone.csv: No such file or directory\n"},
+        {"tile0.csv other_h.csv tile2.csv tile3.csv",
+         "descent-map: other_h.csv is of another map: its h=0.002 differs from tile0.csv's h=0.001\n"},
+        {"tile0.csv moved.csv tile2.csv tile3.csv",
+         "descent-map: moved.csv: line 16: the start of cell 3,4 is not the centre of the cell\n"},
+        {"tile0.csv longer.csv tile2.csv tile3.csv",
+         "descent-map: longer.csv: line 18: more lines than the cells of tile 1/4\n"},
+        {"tile0.csv older.csv tile2.csv tile3.csv",
+         std::string("descent-map: older.csv was made by descent-map 0.9.0, tile0.csv by ") + kVersion + "\n"},
+        {"tile0.csv other_search.csv tile2.csv tile3.csv",
+         "descent-map: other_search.csv is of another map: its search=dichotomy differs from tile0.csv's "
+         "search=golden\n"},
+        {"tile0.csv rows.csv tile2.csv tile3.csv",
+         "descent-map: rows.csv: its header's rows=2-4 are not the rows of tile 1/4\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(std::string("--merge ") + c.parts + " --png map.png --csv map.csv");
@@ -234,6 +301,12 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
         EXPECT_EQ(o.err, c.message) << c.parts;
         EXPECT_EQ(Entries(dir_), before) << c.parts;
     }
+    // A part of version 1.0.0 names no search: it is of the golden section.
+    variant("unnamed.csv", " search=golden\n", "\n");
+    ASSERT_EQ(Map("--merge tile0.csv tile1.csv tile2.csv tile3.csv --csv named.csv").status, 0);
+    Outcome o = Map("--merge tile0.csv unnamed.csv tile2.csv tile3.csv --csv unnamed_merged.csv");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Slurp(dir_ + "unnamed_merged.csv"), Slurp(dir_ + "named.csv"));
 }
 
 TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
@@ -280,7 +353,17 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--merge", "a.csv", "--e", "1e-5", "--png", "m.png"},
          "descent-map: --merge takes the window, the size and the parameters from its parts; leave out --e"},
         {{"--csv", "m.csv", "--png", "m.csv"}, "descent-map: --png and --csv name the same file"},
-        {{"--size", "5,5"}, "descent-map: nothing to write: give --png FILE, --csv FILE or both; see --help"},
+        {{"--size", "5,5"},
+         "descent-map: nothing to write: give --png FILE, --svg FILE, --csv FILE or more; see --help"},
+        {{"--search", "fast", "--png", "m.png"}, "descent-map: --search: 'fast' is not golden or dichotomy"},
+        {{"--iterations", "1", "--png", "m.png"}, "descent-map: --iterations 1 refused: it must be at least 2"},
+        {{"--iterations", "1e3", "--png", "m.png"}, "descent-map: --iterations: '1e3' is not a whole number"},
+        {{"--merge", "a.csv", "--search", "golden", "--svg", "m.svg"},
+         "descent-map: --merge takes the window, the size and the parameters from its parts; leave out --search"},
+        {{"--tile", "0/2", "--svg", "m.svg", "--csv", "t.csv"},
+         "descent-map: a tile writes only its share of the CSV; draw the map with --merge from all the parts"},
+        {{"--svg", "m.svg", "--png", "m.svg"}, "descent-map: --png and --svg name the same file"},
+        {{"--svg", "m.csv", "--csv", "m.csv"}, "descent-map: --svg and --csv name the same file"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"descent-map"};
@@ -296,10 +379,11 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
 {
     const char* argv[] = {"descent-map",  "--e", "1e-5",  "--h=0.01",  "--uoo",   "5",
                           "--x=-1.5,0.5", "--y", "-2, 2", "--size",    "300,200", "--threads=3",
-                          "--tile",       "2/5", "--csv", "tile2.csv", "--quiet"};
+                          "--tile",       "2/5", "--csv", "tile2.csv", "--quiet", "--search=dichotomy"};
     MapOptions o;
     std::string error;
-    ASSERT_TRUE(ParseMapOptions(17, argv, o, error)) << error;
+    ASSERT_TRUE(ParseMapOptions(18, argv, o, error)) << error;
+    EXPECT_EQ(o.grid.search, Search::dichotomy);
     EXPECT_EQ(o.grid.params.e, 1e-5);
     EXPECT_EQ(o.grid.params.h, 0.01);
     EXPECT_EQ(o.grid.params.Uoo, 5);
@@ -366,6 +450,8 @@ TEST_F(MapCommand, AnOutputThatCannotBeWrittenLeavesNothingBehind)
         {"--size 4,4 --csv map.csv --png missing/map.png",
          "descent-map: cannot write missing/map.png: No such file or directory\n"},
         {"--size 4,4 --png map.png --csv sub", "descent-map: cannot write sub: Is a directory\n"},
+        {"--size 4,4 --csv map.csv --svg missing/map.svg",
+         "descent-map: cannot write missing/map.svg: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(c.args);
@@ -485,12 +571,12 @@ struct Decoded {
     }
 };
 
-Decoded Decode(const std::string& path)
+Decoded DecodePng(const std::string& png)
 {
     Decoded d;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0)
         return d;
     image.format = PNG_FORMAT_RGB;
     d.rgb.resize(PNG_IMAGE_SIZE(image));
@@ -501,6 +587,27 @@ Decoded Decode(const std::string& path)
     return d;
 }
 
+Decoded Decode(const std::string& path) { return DecodePng(Slurp(path)); }
+
+// The colour of a cell written out with its literal values: the hue of its
+// destination (blue, vermilion, bluish green, grey, reddish purple, yellow),
+// 256 shades from the hue mixed 60 % with white at 1 iteration through the
+// hue itself to 30 % of it at the top of the scale, evenly in log N.
+Rgb Expected(Destination where, int n, int top)
+{
+    static const double hues[kDestinations][3] = {{0, 114, 178},   {213, 94, 0},    {0, 158, 115},
+                                                  {140, 140, 140}, {204, 121, 167}, {240, 228, 66}};
+    const int level = n <= 1 ? 0 : std::min(255, static_cast<int>(256 * std::log(n) / std::log(top)));
+    const double t = level / 255.0;
+    Rgb out;
+    for (int i = 0; i < 3; ++i) {
+        const double c = hues[static_cast<int>(where)][i];
+        const double v = t < 0.5 ? c + (255 - c) * 0.6 * (1 - 2 * t) : c * (1 - 0.7 * (2 * t - 1));
+        out[static_cast<size_t>(i)] = static_cast<std::uint8_t>(std::lround(v));
+    }
+    return out;
+}
+
 TEST_F(MapCommand, EachPixelShowsWhereItsCellWentAndTheLegendLiesBelow)
 {
     // Wider than the legend, so that the map fills the picture's width.
@@ -509,24 +616,184 @@ TEST_F(MapCommand, EachPixelShowsWhereItsCellWentAndTheLegendLiesBelow)
     CsvHead head;
     std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
     Decoded picture = Decode(dir_ + "map.png");
-    MapPicture expected(head.grid);
-    int largest = 1;
     std::set<Destination> seen;
-    for (const Cell& cell : cells) {
-        expected.Add(cell);
-        largest = std::max(largest, cell.N);
+    for (const Cell& cell : cells)
         seen.insert(WhereItWent(cell));
-    }
-    ASSERT_EQ(picture.width, static_cast<png_uint_32>(expected.Width()));
-    ASSERT_EQ(picture.height, static_cast<png_uint_32>(expected.Height()));
-    EXPECT_EQ(picture.width, 300u);
+    ASSERT_EQ(picture.width, 300u);
     EXPECT_GT(picture.height, 12u);
     EXPECT_EQ(seen, (std::set<Destination>{Destination::minus_one, Destination::plus_one, Destination::left_area}));
+    // The scale runs up to the largest N of the map, 112 here.
     for (const Cell& cell : cells)
-        EXPECT_EQ(picture.At(cell.col, cell.row), CellColour(WhereItWent(cell), cell.N, ScaleTop(largest)))
+        EXPECT_EQ(picture.At(cell.col, cell.row), Expected(WhereItWent(cell), cell.N, 112))
             << "cell " << cell.row << "," << cell.col;
+    // A few pixels as they are: out of the area in 1 iteration, pale grey;
+    // 37 iterations to (-1, 1); the deepest, 112 iterations, to either minimum.
+    EXPECT_EQ(picture.At(0, 0), (Rgb{209, 209, 209}));
+    EXPECT_EQ(picture.At(95, 2), (Rgb{0, 72, 112}));
+    EXPECT_EQ(picture.At(87, 2), (Rgb{0, 34, 53}));
+    EXPECT_EQ(picture.At(212, 2), (Rgb{64, 28, 0}));
     // The legend strip starts on paper.
     EXPECT_EQ(picture.At(0, 12), kPaper);
+}
+
+// The picture of a map computed here, with the top of its scale given or not.
+MapPicture PictureOf(const MapGrid& grid, int iterations = 0)
+{
+    MapPicture picture(grid, iterations);
+    ComputeRows(
+        grid, RowSpan{0, grid.height}, 4,
+        [&](const std::vector<Cell>& row) {
+            for (const Cell& cell : row)
+                picture.Add(cell);
+            return true;
+        },
+        [](const Progress&) {});
+    return picture;
+}
+
+MapGrid GridOf(double x0, double x1, double y0, double y1, int width, int height, double Uoo = 1000)
+{
+    MapGrid g;
+    g.x[0] = x0;
+    g.x[1] = x1;
+    g.y[0] = y0;
+    g.y[1] = y1;
+    g.width = width;
+    g.height = height;
+    g.params.Uoo = Uoo;
+    return g;
+}
+
+// The PNG inside the figure's data URI.
+std::string EmbeddedPng(const std::string& svg)
+{
+    const std::string mark = "href=\"data:image/png;base64,";
+    const size_t from = svg.find(mark) + mark.size();
+    const std::string text = svg.substr(from, svg.find('"', from) - from);
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (c == '=' || at == nullptr)
+            break;
+        bits = bits << 6 | static_cast<unsigned>(at - digits);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>(bits >> count & 0xff);
+        }
+    }
+    return out;
+}
+
+struct FigureCase {
+    const char* name;
+    MapGrid grid;
+    int iterations;
+    int enlarge;                      // pixels per cell in the figure
+    std::vector<std::string> labels;  // of the marks in the map
+    bool boundary;                    // in the window
+};
+
+std::vector<FigureCase> FigureCases()
+{
+    MapGrid dichotomy = GridOf(-2, 2, -1.5, 2.5, 40, 40);
+    dichotomy.search = Search::dichotomy;
+    MapGrid fine = GridOf(-3, 3, -3, 3, 48, 48, 2.5);
+    fine.params.e = 1e-16;
+    return {
+        {"a map of 8 by 8 cells",
+         GridOf(-2, 2, -1.5, 2.5, 8, 8),
+         0,
+         64,
+         {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
+         false},
+        {"the dichotomy search", dichotomy, 0, 13, {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"}, false},
+        {"cycles and the area, the scale up to 50",
+         fine,
+         50,
+         11,
+         {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
+         true},
+        {"a flat map", GridOf(-3, 3, -2.5, 3.5, 300, 12, 2.5), 0, 2, {"minimum (-1, 1)", "minimum (1, 1)"}, true},
+        {"a window apart from the marks", GridOf(2, 3, 2, 4, 10, 20), 0, 26, {}, false},
+        {"faults and a stalled scan",
+         GridOf(-3e155, 3e155, -1e155, 1e155, 3, 5, 1e20),
+         0,
+         103,
+         {"minima (\u00b11, 1)", "saddle (0, 0)"},
+         false},
+    };
+}
+
+TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
+{
+    std::vector<std::string> inked;
+    for (const FigureCase& c : FigureCases()) {
+        SCOPED_TRACE(c.name);
+        const MapGrid& g = c.grid;
+        MapPicture picture = PictureOf(g, c.iterations);
+        std::string svg, error;
+        Layout layout;
+        ASSERT_TRUE(MapSvg(picture, svg, error, &layout)) << error;
+        CheckLayout(svg, layout);
+        const std::string path = testing::TempDir() + "map_figure.svg";
+        std::ofstream(path) << svg;
+        CheckRendering(path, layout);
+        CheckInk(svg, layout, inked);
+
+        // The header names the parameters, the search and the window.
+        EXPECT_EQ(Joined(layout, "parameters", ""),
+                  "e = " + Shortest(g.params.e) + ",  h = 0.001,  Uoo = " + Shortest(g.params.Uoo) +
+                      (g.search == Search::golden ? ",  golden-section search" : ",  dichotomy search"));
+        EXPECT_EQ(Joined(layout, "window", ""),
+                  Formatted("starts at the centres of %d \u00d7 %d cells: x from ", g.width, g.height) +
+                      Shortest(g.x[0]) + " to " + Shortest(g.x[1]) + ", y from " + Shortest(g.y[0]) + " to " +
+                      Shortest(g.y[1]));
+        std::string labels;
+        for (const auto& l : c.labels)
+            labels += (labels.empty() ? "" : "|") + l;
+        EXPECT_EQ(Joined(layout, "label", "|"), labels);
+        EXPECT_EQ(svg.find("class=\"area\"") != std::string::npos, c.boundary);
+        // The top of the scale: the largest N, or the one given, which deeper cells share.
+        int largest = 1;
+        ComputeRows(
+            g, RowSpan{0, g.height}, 4,
+            [&](const std::vector<Cell>& row) {
+                for (const Cell& cell : row)
+                    largest = std::max(largest, cell.N);
+                return true;
+            },
+            [](const Progress&) {});
+        std::vector<std::string> scale;
+        for (const auto& t : layout.texts)
+            if (t.kind == "scale")
+                scale.push_back(t.text);
+        ASSERT_FALSE(scale.empty());
+        EXPECT_EQ(scale.front(), "1");
+        EXPECT_EQ(scale.back(),
+                  c.iterations > 0 ? "\u2265 " + std::to_string(c.iterations) : std::to_string(std::max(10, largest)));
+
+        // The map inside is the PNG's map, each cell a square of whole pixels
+        // at least 512 on the longer side, drawn a pixel to a pixel.
+        Decoded map = DecodePng(EmbeddedPng(svg));
+        const std::string png = testing::TempDir() + "map_figure.png";
+        OutputFile out;
+        ASSERT_TRUE(out.Open(png, error)) << error;
+        ASSERT_TRUE(picture.Write(out, error)) << error;
+        ASSERT_TRUE(out.Close(error) && out.Place(error)) << error;
+        Decoded whole = Decode(png);
+        ASSERT_EQ(map.width, static_cast<png_uint_32>(g.width * c.enlarge));
+        ASSERT_EQ(map.height, static_cast<png_uint_32>(g.height * c.enlarge));
+        EXPECT_GE(std::max(map.width, map.height), 512u);
+        for (png_uint_32 y = 0; y < map.height; ++y)
+            for (png_uint_32 x = 0; x < map.width; ++x)
+                ASSERT_EQ(map.At(x, y), whole.At(x / c.enlarge, y / c.enlarge)) << x << "," << y;
+        EXPECT_NE(svg.find(Formatted("width=\"%u\" height=\"%u\" preserveAspectRatio=\"none\"", map.width, map.height)),
+                  std::string::npos);
+    }
 }
 
 // A grid of 16 by 16 cells with this window in x and these parameters.
@@ -542,6 +809,30 @@ MapGrid Grid(double x0, double x1, double e, double h, double uoo)
     return g;
 }
 
+TEST_F(MapCommand, TheFigureIsTheMapsWithTheScaleItIsGiven)
+{
+    MapGrid g = GridOf(-3, 3, -3, 3, 40, 40, 2.5);
+    g.params.e = 1e-16;
+    ASSERT_EQ(
+        Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --iterations 30 --svg map.svg --png map.png").status,
+        0);
+    std::string svg, error;
+    const MapPicture picture = PictureOf(g, 30);
+    ASSERT_TRUE(MapSvg(picture, svg, error)) << error;
+    EXPECT_EQ(Slurp(dir_ + "map.svg"), svg);
+    // The picture's scale ends at 30 too, and says so.
+    bool said = false;
+    for (const LegendText& t : picture.LegendTexts())
+        said = said || t.text == ">=30";
+    EXPECT_TRUE(said);
+    Decoded png = Decode(dir_ + "map.png");
+    CsvHead head;
+    ASSERT_EQ(Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --csv map.csv").status, 0);
+    for (const Cell& cell : CellsOf(dir_ + "map.csv", head))
+        ASSERT_EQ(png.At(cell.col, cell.row), Expected(WhereItWent(cell), std::min(cell.N, 30), 30))
+            << cell.row << "," << cell.col;
+}
+
 TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
 {
     struct Case {
@@ -550,18 +841,20 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
         std::vector<std::string> footer;  // the lines under the ramps
     };
     const Case cases[] = {
-        {"the defaults", MapGrid{}, {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000"}},
+        {"the defaults",
+         MapGrid{},
+         {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000", "search golden"}},
         {"a long window and a long uoo",
          Grid(-2.0000000000000004, 2, 1e-6, 0.001, 1234.56789),
-         {"x -2.0000000000000004,2  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1234.56789"}},
+         {"x -2.0000000000000004,2  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1234.56789", "search golden"}},
         {"the window -1e160,1e160",
          Grid(-1e160, 1e160, 1e-6, 0.001, 1000),
-         {"x -1e+160,1e+160  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1000"}},
+         {"x -1e+160,1e+160  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1000", "search golden"}},
         {"values longer than the legend is wide",
          Grid(-1.2345678901234567e-100, 1.2345678901234567e-100, 5e-324, 1.7976931348623157e308,
               -2.2250738585072014e-308),
          {"x -1.2345678901234567e-100,1.2345678901234567e-100", "y -1.5,2.5  size 16,16",
-          "e 5e-324  h 1.7976931348623157e+308", "uoo -2.2250738585072014e-308"}},
+          "e 5e-324  h 1.7976931348623157e+308", "uoo -2.2250738585072014e-308  search golden"}},
     };
     for (const Case& c : cases) {
         MapPicture picture(c.grid);

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "block.h"
+#include "figure_check.h"
 #include "plot.h"
+#include "unguarded.h"
 #include "version.h"
 
 namespace {
@@ -104,81 +106,90 @@ TEST_F(Plot, RecordedDescentEndsWhereGradientEnds)
     }
 }
 
-// The SVG as an XML parser sees it: every text element with its class and
-// characters, the vertices of the main path, the circles, and whether it parsed.
-struct SvgSeen {
-    bool parsed = false;
-    std::string error;
-    std::vector<std::pair<std::string, std::string>> texts;  // class, characters
-    bool in_text = false;
-    int polylines = 0;
-    size_t vertices = 0;
-    int circles = 0;
-};
-
-std::string Attribute(const XML_Char** attributes, const char* name)
+TEST_F(Plot, EitherSearchEndsWhereTheMethodEndsAndIsRecorded)
 {
-    for (int i = 0; attributes[i] != nullptr; i += 2)
-        if (std::string(attributes[i]) == name)
-            return attributes[i + 1];
-    return "";
-}
-
-void OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
-{
-    auto* seen = static_cast<SvgSeen*>(data);
-    std::string element = name;
-    if (element == "circle")
-        ++seen->circles;
-    if (element == "text") {
-        seen->texts.push_back({Attribute(attributes, "class"), ""});
-        seen->in_text = true;
+    const double starts[][2] = {{7, 1}, {0.5, 0.5}, {-3, 2}};
+    for (Search search : {Search::golden, Search::dichotomy}) {
+        for (const auto& start : starts) {
+            SCOPED_TRACE(std::string(SearchName(search)) + " from " + std::to_string(start[0]) + "," +
+                         std::to_string(start[1]));
+            ResetBlock();
+            double expected[2];
+            unguarded::Gradient(start, expected, search);
+            Trace trace = RecordDescent(With(1e-6, 0.001, 1000, start[0], start[1]), search);
+            EXPECT_EQ(trace.run.N, N);
+            EXPECT_EQ(trace.end[0], expected[0]);
+            EXPECT_EQ(trace.end[1], expected[1]);
+            // The CSV names the search on every row, the figure in its header.
+            const std::string csv = TraceCsv(trace);
+            EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n')), trace.rows.size() + 1);
+            const std::string column = std::string(",") + SearchName(search) + "\n";
+            size_t rows = 0;
+            for (size_t at = csv.find(column); at != std::string::npos; at = csv.find(column, at + 1))
+                ++rows;
+            EXPECT_EQ(rows, trace.rows.size());
+            Layout layout;
+            TraceSvg(trace, &layout);
+            EXPECT_EQ(Joined(layout, "parameters", ""),
+                      "e = 1e-06,  h = 0.001,  Uoo = 1000,  u0 = (" + Formatted("%g, %g", start[0], start[1]) +
+                          (search == Search::golden ? "),  golden-section search" : "),  dichotomy search"));
+        }
     }
-    if (element != "polyline" || Attribute(attributes, "class") != "path")
-        return;  // the close-up and the legend draw paths of their own
-    ++seen->polylines;
-    std::istringstream vertices(Attribute(attributes, "points"));
-    std::string vertex;
-    while (vertices >> vertex)
-        ++seen->vertices;
 }
 
-void OnEnd(void* data, const XML_Char* name)
+TEST_F(Plot, AFollowedDescentHandsOnEveryRowAndDrawsTheRecordedFigure)
 {
-    if (std::string(name) == "text")
-        static_cast<SvgSeen*>(data)->in_text = false;
+    for (const auto& run : kFigureRuns) {
+        SCOPED_TRACE(run.name);
+        RunContext setup;
+        setup.p = run.params;
+        std::string csv = TraceCsvColumns();
+        Trace followed = FollowDescent(setup, [&](const TraceRow& r) { AppendTraceRow(csv, r, Search::golden); });
+        Trace recorded = RecordDescent(run.params);
+        EXPECT_EQ(csv, TraceCsv(recorded));
+        EXPECT_EQ(TraceSvg(followed), TraceSvg(recorded));
+    }
 }
 
-void OnCharacters(void* data, const XML_Char* s, int length)
+TEST_F(Plot, MillionsOfHopsAcrossTheSaddleKeepAFewPointsAndMakeASmallFigure)
 {
-    auto* seen = static_cast<SvgSeen*>(data);
-    if (seen->in_text)
-        seen->texts.back().second.append(s, length);
-}
-
-SvgSeen Parse(const std::string& svg)
-{
-    SvgSeen seen;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &seen);
-    XML_SetElementHandler(parser, OnStart, OnEnd);
-    XML_SetCharacterDataHandler(parser, OnCharacters);
-    seen.parsed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
-    if (!seen.parsed)
-        seen.error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-                     std::to_string(XML_GetCurrentLineNumber(parser));
-    XML_ParserFree(parser);
-    return seen;
-}
-
-// The texts of one kind, put together with sep between them.
-std::string Joined(const Layout& layout, const std::string& kind, const char* sep)
-{
-    std::string out;
-    for (const auto& t : layout.texts)
-        if (t.kind == kind)
-            out += (out.empty() ? "" : sep) + t.text;
-    return out;
+    // From (0, 0.5) with e = 1e-300 the descent hops across the saddle
+    // between about (0, 1.05e-8) and (0, -1.05e-8), its points never quite
+    // repeating, until the budget stops it after 5.9 million iterations. A
+    // budget of 2^27 stops it after about 184,000.
+    RunContext setup;
+    setup.p = With(1e-300, 0.001, 1000, 0, 0.5);
+    setup.work.limit = std::uint64_t{1} << 27;
+    std::vector<TraceRow> every;
+    Trace kept = FollowDescent(setup, [&](const TraceRow& r) { every.push_back(r); });
+    EXPECT_EQ(kept.run.end, Ending::stopped);
+    EXPECT_EQ(kept.run.work.stop, Stop::budget);
+    EXPECT_GT(kept.run.N, 150000);
+    // The iteration that the budget stopped moves nowhere: it has no row.
+    ASSERT_EQ(every.size(), static_cast<size_t>(kept.run.N));
+    for (size_t k = 0; k < every.size(); ++k)
+        ASSERT_EQ(every[k].iteration, static_cast<int>(k));
+    // The first kKeepAll rows, then a few; the start, the first step and the end.
+    EXPECT_LT(kept.rows.size(), static_cast<size_t>(kKeepAll) + 20);
+    EXPECT_EQ(kept.rows[0].iteration, 0);
+    EXPECT_EQ(kept.rows[1].iteration, 1);
+    EXPECT_EQ(kept.rows.back().iteration, every.back().iteration);
+    EXPECT_EQ(kept.rows.back().y, every.back().y);
+    // The figure of the rows kept says what the figure of every row says,
+    // and it is small and renders.
+    Trace whole = kept;
+    whole.rows = every;
+    Layout of_kept, of_whole;
+    const std::string svg = TraceSvg(kept, &of_kept);
+    TraceSvg(whole, &of_whole);
+    ASSERT_EQ(of_kept.texts.size(), of_whole.texts.size());
+    for (size_t i = 0; i < of_kept.texts.size(); ++i)
+        EXPECT_EQ(of_kept.texts[i].text, of_whole.texts[i].text);
+    EXPECT_LT(svg.size(), 300000u);
+    CheckLayout(svg, of_kept);
+    const std::string path = TempPath("hops") + ".svg";
+    std::ofstream(path) << svg;
+    CheckRendering(path, of_kept);
 }
 
 TEST_F(Plot, SvgIsWellFormedAndHoldsEveryPoint)
@@ -255,24 +266,6 @@ TEST_F(Plot, FarPointsKeepTheirWholeResultLineAndTheXmlStaysWellFormed)
     EXPECT_EQ(Joined(layout, "result", ""), line);
 }
 
-bool Meet(const Box& a, const Box& b)
-{
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-bool Inside(const Box& inner, const Box& outer)
-{
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
-
-std::string Show(const PlacedText& t)
-{
-    std::ostringstream s;
-    s << t.kind << " '" << t.text << "' at " << t.box.x << "," << t.box.y << " " << t.box.width << "x" << t.box.height;
-    return s.str();
-}
-
 TEST_F(Plot, LayoutKeepsEveryTextApartAndInsideThePicture)
 {
     struct Case {
@@ -287,42 +280,7 @@ TEST_F(Plot, LayoutKeepsEveryTextApartAndInsideThePicture)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Layout layout;
-        SvgSeen seen = Parse(TraceSvg(c.trace, &layout));
-        ASSERT_TRUE(seen.parsed) << seen.error;
-        // The layout accounts for every text the file holds.
-        ASSERT_EQ(seen.texts.size(), layout.texts.size());
-        for (size_t i = 0; i < seen.texts.size(); ++i) {
-            EXPECT_EQ(seen.texts[i].first, layout.texts[i].kind);
-            EXPECT_EQ(seen.texts[i].second, layout.texts[i].text);
-        }
-        const Box canvas{0, 0, layout.width, layout.height};
-        for (size_t i = 0; i < layout.panels.size(); ++i) {
-            EXPECT_TRUE(Inside(layout.panels[i].box, canvas)) << layout.panels[i].name;
-            for (size_t j = 0; j < i; ++j)
-                EXPECT_FALSE(Meet(layout.panels[i].box, layout.panels[j].box))
-                    << layout.panels[i].name << " and " << layout.panels[j].name;
-        }
-        for (size_t i = 0; i < layout.texts.size(); ++i) {
-            const PlacedText& t = layout.texts[i];
-            EXPECT_TRUE(Inside(t.box, canvas)) << Show(t);
-            for (size_t p = 0; p < layout.panels.size(); ++p) {
-                if (static_cast<int>(p) == t.panel) {
-                    EXPECT_TRUE(Inside(t.box, layout.panels[p].box)) << Show(t) << " leaves " << layout.panels[p].name;
-                } else {
-                    EXPECT_FALSE(Meet(t.box, layout.panels[p].box)) << Show(t) << " enters " << layout.panels[p].name;
-                }
-            }
-            for (size_t j = 0; j < i; ++j)
-                EXPECT_FALSE(Meet(t.box, layout.texts[j].box)) << Show(t) << " meets " << Show(layout.texts[j]);
-        }
-        // Neighbouring tick labels read as different numbers, in order.
-        for (size_t i = 1; i < layout.texts.size(); ++i) {
-            const PlacedText &a = layout.texts[i - 1], &b = layout.texts[i];
-            if (a.kind == b.kind && (a.kind == "x-tick" || a.kind == "y-tick")) {
-                EXPECT_LT(std::strtod(a.text.c_str(), nullptr), std::strtod(b.text.c_str(), nullptr))
-                    << Show(a) << " then " << Show(b);
-            }
-        }
+        CheckLayout(TraceSvg(c.trace, &layout), layout);
         // The start and the end are labelled in the main panel.
         int labels = 0;
         for (const auto& t : layout.texts)
@@ -377,52 +335,9 @@ TEST_F(Plot, FigureSaysHowTheRunEnded)
     }
 }
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string TempPath(const std::string& name) { return testing::TempDir() + name + "_" + std::to_string(getpid()); }
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-// Runs command with standard output into stdout_to (a file of its own when
-// empty) and standard error into a file of its own.
-Outcome Shell(const std::string& command, std::string stdout_to = "")
-{
-    const std::string out = TempPath("shell_out"), err = TempPath("shell_err");
-    if (stdout_to.empty())
-        stdout_to = out;
-    std::remove(out.c_str());
-    int raw = std::system((command + " >'" + stdout_to + "' 2>'" + err + "'").c_str());
-    return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-}
-
 Outcome RunPlot(const std::string& args, const std::string& stdout_to = "")
 {
     return Shell(std::string("'") + DESCENT_PLOT_BINARY + "' " + args, stdout_to);
-}
-
-// The size a PNG file gives in its header.
-bool PngSize(const std::string& png, unsigned& width, unsigned& height)
-{
-    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0)
-        return false;
-    auto word = [&](size_t at) {
-        unsigned v = 0;
-        for (size_t k = 0; k < 4; ++k)
-            v = v << 8 | static_cast<unsigned char>(png[at + k]);
-        return v;
-    };
-    width = word(16);
-    height = word(20);
-    return true;
 }
 
 TEST_F(Plot, RendererDrawsEveryListedRunWithoutAComplaint)
@@ -431,82 +346,22 @@ TEST_F(Plot, RendererDrawsEveryListedRunWithoutAComplaint)
         SCOPED_TRACE(run.name);
         Layout layout;
         std::string expected = TraceSvg(RecordDescent(run.params), &layout);
-        const std::string svg = TempPath("render") + ".svg", png = TempPath("render") + ".png";
+        const std::string svg = TempPath("render") + ".svg";
         Outcome written = RunPlot(std::string(run.args) + " --svg '" + svg + "'");
         EXPECT_EQ(written.status, run.status) << written.err;
         ASSERT_EQ(Slurp(svg), expected);  // the picture whose layout was checked
-        std::remove(png.c_str());
-        Outcome rendered = Shell(std::string("'") + DESCENT_RSVG + "' '" + svg + "' -o '" + png + "'");
-        EXPECT_EQ(rendered.status, 0);
-        EXPECT_EQ(rendered.out + rendered.err, "");
-        unsigned width = 0, height = 0;
-        ASSERT_TRUE(PngSize(Slurp(png), width, height));
-        EXPECT_EQ(width, layout.width);
-        EXPECT_EQ(height, layout.height);
+        CheckRendering(svg, layout);
     }
-}
-
-// The text elements of an SVG file, in order, as the file writes them.
-std::vector<std::string> TextElements(const std::string& svg)
-{
-    std::vector<std::string> out;
-    for (size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
-        size_t end = svg.find("</text>", at);
-        out.push_back(svg.substr(at, end + 7 - at));
-    }
-    return out;
-}
-
-// The element without its position, for telling texts apart.
-std::string WithoutPosition(std::string element)
-{
-    for (const char* name : {" x=\"", " y=\""}) {
-        size_t at = element.find(name);
-        element.erase(at, element.find('"', at + 4) + 1 - at);
-    }
-    return element;
 }
 
 TEST_F(Plot, RendererInksEveryTextInsideItsBox)
 {
-    // rsvg-convert --export-id draws one element on a picture as large as
-    // what the element covers. A text drawn together with an empty rectangle
-    // of its box gives a picture of the rectangle's size only when its ink
-    // stays inside the box.
     std::vector<std::string> seen;
-    const std::string doc = TempPath("ink") + ".svg", png = TempPath("ink") + ".png";
-    auto size = [&](const char* id, unsigned& width, unsigned& height) {
-        std::remove(png.c_str());
-        Outcome o = Shell(std::string("'") + DESCENT_RSVG + "' --export-id=" + id + " '" + doc + "' -o '" + png + "'");
-        EXPECT_EQ(o.status, 0) << o.err;
-        return PngSize(Slurp(png), width, height);
-    };
     for (const auto& run : kFigureRuns) {
+        SCOPED_TRACE(run.name);
         Layout layout;
         std::string svg = TraceSvg(RecordDescent(run.params), &layout);
-        std::vector<std::string> elements = TextElements(svg);
-        ASSERT_EQ(elements.size(), layout.texts.size()) << run.name;
-        for (size_t i = 0; i < elements.size(); ++i) {
-            std::string key = WithoutPosition(elements[i]);
-            if (std::find(seen.begin(), seen.end(), key) != seen.end())
-                continue;
-            seen.push_back(key);
-            const Box& b = layout.texts[i].box;
-            std::string rect =
-                Formatted("<rect x=\"%.17g\" y=\"%.17g\" width=\"%.17g\" height=\"%.17g\" fill=\"none\"/>", b.x, b.y,
-                          b.width, b.height);
-            std::ofstream(doc) << Formatted(
-                                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                                      "font-family=\"sans-serif\">",
-                                      layout.width, layout.height)
-                               << "<g id=\"box\">" << rect << "</g><g id=\"ink\">" << rect << elements[i]
-                               << "</g></svg>\n";
-            unsigned box_width, box_height, ink_width, ink_height;
-            ASSERT_TRUE(size("box", box_width, box_height));
-            ASSERT_TRUE(size("ink", ink_width, ink_height));
-            EXPECT_EQ(ink_width, box_width) << run.name << ": " << elements[i];
-            EXPECT_EQ(ink_height, box_height) << run.name << ": " << elements[i];
-        }
+        CheckInk(svg, layout, seen);
     }
 }
 
@@ -534,9 +389,9 @@ TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
     std::istringstream csv(TraceCsv(trace));
     std::string line;
     std::getline(csv, line);
-    EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations,made");
+    EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations,made,search");
     std::getline(csv, line);
-    EXPECT_EQ(line, "0,7,1,4608,,,,,,,");
+    EXPECT_EQ(line, "0,7,1,4608,,,,,,,,golden");
     size_t k = 1;
     while (std::getline(csv, line)) {
         ASSERT_LT(k, trace.rows.size());
@@ -545,11 +400,12 @@ TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
         std::string field;
         while (std::getline(fields, field, ','))
             f.push_back(field);
-        ASSERT_EQ(f.size(), 11u) << line;
+        ASSERT_EQ(f.size(), 12u) << line;
         const TraceRow& r = trace.rows[k];
         EXPECT_EQ(std::stoi(f[0]), r.iteration);
         EXPECT_EQ(std::stoull(f[9]), r.evaluations);
         EXPECT_EQ(std::stoull(f[10]), r.made);
+        EXPECT_EQ(f[11], "golden");
         const double values[] = {r.x, r.y, r.jn, r.g0, r.g1, r.alp, r.a, r.b};
         for (int i = 0; i < 8; ++i) {
             const std::string& text = f[i + 1];
@@ -636,6 +492,8 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         {"--csv ''", "descent-plot: option --csv needs a file name\n"},
         {"--svg - --csv -", "descent-plot: --svg and --csv both name '-'\n"},
         {"--svg p --csv p", "descent-plot: --svg and --csv both name 'p'\n"},
+        {"--search fast", "descent-plot: --search: 'fast' is not golden or dichotomy\n"},
+        {"--search", "descent-plot: option --search needs golden or dichotomy\n"},
     };
     for (const auto& c : cases) {
         Outcome o = RunPlot(c.args);
@@ -669,12 +527,16 @@ TEST(PlotCommand, WritesTheFilesItIsAskedFor)
 TEST(PlotCommand, DashIsStandardOutput)
 {
     const Trace trace = RecordDescent(Params{});
+    const Trace dichotomy = RecordDescent(Params{}, Search::dichotomy);
     struct Case {
         const char* args;
         std::string out;
     };
     const Case cases[] = {
         {"", TraceCsv(trace)},
+        {"--search golden", TraceCsv(trace)},
+        {"--search dichotomy", TraceCsv(dichotomy)},
+        {"--search=dichotomy --svg -", TraceSvg(dichotomy)},
         {"--csv -", TraceCsv(trace)},
         {"--svg -", TraceSvg(trace)},
         {"--help", PlotUsage()},
@@ -748,6 +610,20 @@ TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
         EXPECT_EQ(static_cast<size_t>(std::count(csv.begin(), csv.end(), '\n')), c.rows + 1) << c.args;
         EXPECT_TRUE(Parse(Slurp(base + ".svg")).parsed) << c.args;
     }
+}
+
+class PlotFiles : public InOwnDirectory {};
+
+TEST_F(PlotFiles, AFaultEndsTheRunAndLeavesNoFileBehind)
+{
+    // The first step from (1e200, 1) overflows: the trap ends the program
+    // while the trace is being written, and its file goes with it.
+    const std::string command = "cd '" + dir_ + "' && '" + DESCENT_PLOT_BINARY +
+                                "' --u0 1e200,1 --csv trace.csv --svg path.svg 2>err.txt; echo $? >status.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Slurp(dir_ + "status.txt"), "3\n");
+    EXPECT_EQ(Slurp(dir_ + "err.txt"), "Floating point error: Overflow.\nAbnormal program termination\n");
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err.txt", "status.txt"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "formatted.h"
 #include "map.h"
 #include "map_csv.h"
+#include "map_figure.h"
 #include "map_options.h"
 #include "map_picture.h"
 #include "output_file.h"
@@ -111,14 +112,16 @@ int main(int argc, char** argv)
     CleanUpOnSignals();
     OutputFile csv;
     OutputFile png;
+    OutputFile svg;
     if ((!options.csv.empty() && !csv.Open(options.csv, error)) ||
-        (!options.png.empty() && !png.Open(options.png, error))) {
+        (!options.png.empty() && !png.Open(options.png, error)) ||
+        (!options.svg.empty() && !svg.Open(options.svg, error))) {
         std::fprintf(stderr, "descent-map: %s\n", error.c_str());
         return 1;
     }
     std::optional<MapPicture> picture;
-    if (png.IsOpen())
-        picture.emplace(grid);
+    if (png.IsOpen() || svg.IsOpen())
+        picture.emplace(grid, options.iterations);
     std::string failure;  // of an output: "cannot write NAME: REASON"
     std::string text;
     if (csv.IsOpen())
@@ -149,17 +152,25 @@ int main(int argc, char** argv)
                 line.Show(p, grid.width);
         });
     }
-    if (ok && picture)
-        ok = picture->Write(png, failure);
-    // Both files are whole before either takes its place.
-    if (ok && csv.IsOpen())
-        ok = csv.Close(failure);
     if (ok && png.IsOpen())
-        ok = png.Close(failure);
-    ok = ok && csv.Place(failure) && png.Place(failure);
+        ok = picture->Write(png, failure);
+    if (ok && svg.IsOpen()) {
+        std::string figure;
+        ok = MapSvg(*picture, figure, failure);
+        if (!ok)
+            failure = "cannot write " + svg.Name() + ": " + failure;
+        else if (!svg.Write(figure))
+            ok = !svg.Failed(failure);
+    }
+    // Every file is whole before any takes its place.
+    for (OutputFile* out : {&csv, &png, &svg})
+        if (ok && out->IsOpen())
+            ok = out->Close(failure);
+    ok = ok && csv.Place(failure) && png.Place(failure) && svg.Place(failure);
     if (!ok) {
         csv.Abandon();
         png.Abandon();
+        svg.Abandon();
         if (!failure.empty())
             error = "descent-map: " + failure;
         std::fprintf(stderr, "%s\n", error.c_str());

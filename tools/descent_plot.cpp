@@ -9,14 +9,7 @@
 
 namespace {
 
-bool Write(const std::string& path, const std::string& text)
-{
-    std::string error;
-    if (WriteOutput(path, text, error))
-        return true;
-    std::fprintf(stderr, "descent-plot: %s\n", error.c_str());
-    return false;
-}
+void Report(const std::string& error) { std::fprintf(stderr, "descent-plot: %s\n", error.c_str()); }
 
 }  // namespace
 
@@ -32,17 +25,40 @@ int main(int argc, char** argv)
         std::fputs(options.ask == Ask::help ? PlotUsage() : VersionLine().c_str(), stdout);
         return StandardOutputWritten("descent-plot") ? 0 : 1;
     }
-    // Without a file named, the trace goes to standard output.
-    const std::string csv = options.csv.empty() && options.svg.empty() ? std::string(1, '-') : options.csv;
+    // Without a file named, the trace goes to standard output. It is written
+    // row by row as the descent goes, so that a descent of any length keeps
+    // only what its picture needs.
+    const std::string csv_path = options.csv.empty() && options.svg.empty() ? std::string(1, '-') : options.csv;
+    OutputFile csv;
+    std::string csv_error;
+    bool csv_ok = csv_path.empty() || csv.Open(csv_path, csv_error);
+    std::string line = TraceCsvColumns();
+    if (csv.IsOpen())
+        csv.Write(line);
+    RunContext setup;
+    setup.p = options.params;
+    setup.search = options.search;
+    // A fault ends the program from its trap: the trace written so far goes with it.
+    SetFaultCleanUp(RemovePendingOutputs);
     EnableFaultReport();
-    Trace trace = RecordDescent(options.params);
+    Trace trace = FollowDescent(setup, [&](const TraceRow& row) {
+        if (csv.IsOpen()) {
+            line.clear();
+            AppendTraceRow(line, row, options.search);
+            csv.Write(line);
+        }
+    });
     DisableFaultTraps();
     // A stopped run still shows how far it got; its exit status says it stopped.
-    bool ok = true;
-    if (!csv.empty())
-        ok = Write(csv, TraceCsv(trace)) && ok;
-    if (!options.svg.empty())
-        ok = Write(options.svg, TraceSvg(trace)) && ok;
+    if (csv.IsOpen())
+        csv_ok = csv.Close(csv_error) && csv.Place(csv_error);
+    if (!csv_ok)
+        Report(csv_error);
+    bool ok = csv_ok;
+    if (!options.svg.empty() && !WriteOutput(options.svg, TraceSvg(trace), error)) {
+        Report(error);
+        ok = false;
+    }
     if (trace.run.end == Ending::stopped) {
         ReportStop(trace.run, "descent-plot");
         return ok ? 2 : 1;

@@ -33,11 +33,11 @@ void CellStart(const MapGrid& grid, int row, int col, double* start)
     start[1] = grid.y[1] - half_y * (2.0 * row + 1);
 }
 
-Cell DescendCell(const Params& params, int row, int col, const double* start, Search search)
+Cell DescendCell(const MapGrid& grid, int row, int col, const double* start)
 {
     RunContext run;
-    run.p = params;
-    run.search = search;
+    run.p = grid.params;
+    run.search = grid.search;
     run.p.u0[0] = start[0];
     run.p.u0[1] = start[1];
     Cell cell;
@@ -139,7 +139,7 @@ bool ComputeRows(const MapGrid& grid, RowSpan rows, int threads,
             for (int col = 0; col < grid.width; ++col) {
                 double start[2];
                 CellStart(grid, row, col, start);
-                cells[static_cast<size_t>(col)] = DescendCell(grid.params, row, col, start);
+                cells[static_cast<size_t>(col)] = DescendCell(grid, row, col, start);
             }
             std::lock_guard<std::mutex> hold(lock);
             done[static_cast<size_t>(k)] = std::move(cells);

@@ -15,10 +15,11 @@ inline constexpr int kMaxSide = 16384;
 
 // The grid of starts and the parameters every descent on it runs with.
 struct MapGrid {
-    Params params;                  // e, h and Uoo; u0 is each cell's centre
-    double x[2] = {-2, 2};          // the window: smallest and largest x
-    double y[2] = {-1.5, 2.5};      // smallest and largest y
-    int width = 512, height = 512;  // cells across and down
+    Params params;                   // e, h and Uoo; u0 is each cell's centre
+    Search search = Search::golden;  // how each step's bracket is narrowed
+    double x[2] = {-2, 2};           // the window: smallest and largest x
+    double y[2] = {-1.5, 2.5};       // smallest and largest y
+    int width = 512, height = 512;   // cells across and down
 };
 
 // Share K of N of the rows, counted from 0.
@@ -54,9 +55,9 @@ struct Cell {
     std::uint64_t made = 0;       // evaluations the program made
 };
 
-// The descent of descent from start, on a run of its own with the traps off,
-// its brackets narrowed by the given search.
-Cell DescendCell(const Params& params, int row, int col, const double* start, Search search = Search::golden);
+// The descent of descent from start, with the search of the grid, on a run
+// of its own with the traps off.
+Cell DescendCell(const MapGrid& grid, int row, int col, const double* start);
 
 // Where a descent went, the hue of its cell. A cycle counts like a converged
 // descent, by the point where it ended: the program reports both with a

@@ -156,6 +156,7 @@ bool SameGrid(const MapGrid& a, const MapGrid& b, std::string& field)
         {"e", a.params.e == b.params.e},
         {"h", a.params.h == b.params.h},
         {"uoo", a.params.Uoo == b.params.Uoo},
+        {"search", a.search == b.search},
     };
     for (const Field& f : fields)
         if (!f.same) {
@@ -177,7 +178,9 @@ std::string FieldText(const MapGrid& g, const std::string& field)
         return "e=" + Shortest(g.params.e);
     if (field == "h")
         return "h=" + Shortest(g.params.h);
-    return "uoo=" + Shortest(g.params.Uoo);
+    if (field == "uoo")
+        return "uoo=" + Shortest(g.params.Uoo);
+    return std::string("search=") + SearchName(g.search);
 }
 
 std::string OpenError(const std::string& path) { return "descent-map: " + path + ": " + std::strerror(errno); }
@@ -189,8 +192,8 @@ std::string CsvHeader(const std::string& version, const MapGrid& grid, const Til
     std::string out = kMagic + version + "\n";
     out += "# x=" + Shortest(grid.x[0]) + "," + Shortest(grid.x[1]) + " y=" + Shortest(grid.y[0]) + "," +
            Shortest(grid.y[1]) + Formatted(" size=%d,%d\n", grid.width, grid.height);
-    out +=
-        "# e=" + Shortest(grid.params.e) + " h=" + Shortest(grid.params.h) + " uoo=" + Shortest(grid.params.Uoo) + "\n";
+    out += "# e=" + Shortest(grid.params.e) + " h=" + Shortest(grid.params.h) + " uoo=" + Shortest(grid.params.Uoo) +
+           " search=" + SearchName(grid.search) + "\n";
     if (tile != nullptr)
         out += Formatted("# tile=%d/%d rows=", tile->k, tile->n) + RowsText(TileRows(grid.height, *tile)) + "\n";
     out += kColumns;
@@ -275,6 +278,14 @@ bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)
         }
         if (!r.read(f->second, head)) {
             error = std::string("its header's ") + r.key + "=" + f->second + " cannot be read";
+            return false;
+        }
+        fields.erase(f);
+    }
+    // A part of version 1.0.0 does not name its search: it is the golden section, the only one it had.
+    if (auto f = fields.find("search"); f != fields.end()) {
+        if (!ParseSearch(f->second, head.grid.search)) {
+            error = "its header's search=" + f->second + " is neither golden nor dichotomy";
             return false;
         }
         fields.erase(f);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formatted.h"
 #include "map.h"
 
 // The CSV: a header of comment lines with the version that made it, the

@@ -15,10 +15,12 @@ constexpr int kMaxThreads = 4096;
 
 const char* MapUsage()
 {
-    return "Usage: descent-map [--e E] [--h H] [--uoo U] [--x MIN,MAX] [--y MIN,MAX]\n"
-           "                   [--size W,H] [--threads N] [--tile K/N] [--png FILE]\n"
-           "                   [--csv FILE] [--quiet]\n"
-           "       descent-map --merge PART.csv... [--png FILE] [--csv FILE]\n"
+    return "Usage: descent-map [--e E] [--h H] [--uoo U] [--search S] [--x MIN,MAX]\n"
+           "                   [--y MIN,MAX] [--size W,H] [--threads N] [--tile K/N]\n"
+           "                   [--iterations MAX] [--png FILE] [--svg FILE] [--csv FILE]\n"
+           "                   [--quiet]\n"
+           "       descent-map --merge PART.csv... [--iterations MAX] [--png FILE]\n"
+           "                   [--svg FILE] [--csv FILE]\n"
            "       descent-map --help | -h | --version\n"
            "Runs the steepest descent of descent from the centre of every cell of a grid\n"
            "over a window of the plane, with these parameters (defaults: e=0.000001,\n"
@@ -27,7 +29,13 @@ const char* MapUsage()
            "  --y MIN,MAX  the window in y (default -1.5,2.5)\n"
            "  --size W,H   cells across and down, 1 to 16384 each (default 512,512)\n"
            "  --threads N  threads to run on (default: every core)\n"
+           "  --search S   narrow each step's bracket by the golden section (golden, the\n"
+           "               default) or by dichotomy (dichotomy)\n"
+           "  --iterations MAX\n"
+           "               end the shade scale at MAX iterations, deeper cells at its\n"
+           "               end (default: the largest N of the map)\n"
            "  --png FILE   draw the map, with its legend, into FILE\n"
+           "  --svg FILE   draw the map as a figure, with axes and its legend, into FILE\n"
            "  --csv FILE   write one row per cell into FILE\n"
            "  --tile K/N   compute share K of N of the rows, K from 0 to N-1, into --csv\n"
            "  --merge      check the CSV parts of all the tiles of a map and write the map\n"
@@ -103,7 +111,15 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
                        options.tiled = true;
                        return true;
                    }}),
+        computing(SearchOption("--search", grid.search)),
+        {"--iterations", "a whole number",
+         [&options](const OptionValue& v) {
+             if (!ParseWhole(v.text, options.iterations))
+                 return v.Malformed();
+             return options.iterations >= 2 || v.Refused("it must be at least 2");
+         }},
         FileOption("--png", options.png),
+        FileOption("--svg", options.svg),
         FileOption("--csv", options.csv),
         SwitchOption("--merge", options.merge),
         SwitchOption("--quiet", options.quiet),
@@ -138,7 +154,7 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         options.parts = loose;
     }
     if (options.tiled) {
-        if (!options.png.empty()) {
+        if (!options.png.empty() || !options.svg.empty()) {
             error =
                 "descent-map: a tile writes only its share of the CSV; draw the map with --merge from all the "
                 "parts";
@@ -154,13 +170,18 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
             return false;
         }
     }
-    if (options.png.empty() && options.csv.empty()) {
-        error = "descent-map: nothing to write: give --png FILE, --csv FILE or both; see --help";
+    if (options.png.empty() && options.csv.empty() && options.svg.empty()) {
+        error = "descent-map: nothing to write: give --png FILE, --svg FILE, --csv FILE or more; see --help";
         return false;
     }
-    if (options.png == options.csv) {
-        error = "descent-map: --png and --csv name the same file";
-        return false;
-    }
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--png", &options.png}, {"--svg", &options.svg}, {"--csv", &options.csv}};
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        for (size_t j = i + 1; j < std::size(outputs); ++j)
+            if (!outputs[i].second->empty() && *outputs[i].second == *outputs[j].second) {
+                error = std::string("descent-map: ") + outputs[i].first + " and " + outputs[j].first +
+                        " name the same file";
+                return false;
+            }
     return true;
 }

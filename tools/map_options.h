@@ -12,6 +12,8 @@ struct MapOptions {
     int threads = 0;     // 0: every usable core
     std::string png;     // files to write, "-" for standard output
     std::string csv;
+    std::string svg;
+    int iterations = 0;  // the top of the iteration scale; 0: the map's largest N
     bool merge = false;
     std::vector<std::string> parts;  // the parts to merge
     bool quiet = false;

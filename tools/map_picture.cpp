@@ -66,6 +66,7 @@ const Glyph kFont[] = {
     {'=', {".....", ".....", "#####", ".....", "#####", ".....", ".....", "....."}},
     {'%', {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##", "....."}},
     {'<', {"...#.", "..#..", ".#...", "#....", ".#...", "..#..", "...#.", "....."}},
+    {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#...", "....."}},
 };
 
 // Anything the font lacks shows as a box, so that it is seen.
@@ -131,18 +132,19 @@ std::string DecadeLabel(int d)
 }
 
 // The ticks of the iteration scale from 1 to top: one at every power of ten
-// and one at the top, the largest N of the map; a decade's label only where
-// it leaves room for the top's.
+// and one at the top, the largest N of the map or the top given, which the
+// deeper cells share (">=top"); a decade's label only where it leaves room
+// for the top's.
 struct Tick {
     int x;
     std::string label;
 };
 
-std::vector<Tick> Ticks(int top)
+std::vector<Tick> Ticks(int top, bool given)
 {
     std::vector<Tick> ticks;
     const double decades = std::log10(static_cast<double>(top));
-    const std::string top_label = Formatted("%d", top);
+    const std::string top_label = Formatted(given ? ">=%d" : "%d", top);
     const int top_x = kRampX + kRamp - 1;
     const int top_left = top_x - static_cast<int>(top_label.size()) * kAdvance / 2;
     for (int d = 0; d < decades; ++d) {
@@ -153,16 +155,6 @@ std::vector<Tick> Ticks(int top)
     }
     ticks.push_back({top_x, top_label});
     return ticks;
-}
-
-// A share of the cells in percent, one decimal; a share too small to show
-// so is not written as none.
-std::string ShareText(std::uint64_t count, std::uint64_t cells)
-{
-    if (count == 0)
-        return "0%";
-    const double percent = 100.0 * static_cast<double>(count) / static_cast<double>(cells);
-    return percent < 0.05 ? "<0.1%" : Formatted("%.1f%%", percent);
 }
 
 // Keeps libpng's message and jumps back to the writer. The message is kept
@@ -184,15 +176,33 @@ void OnPngWrite(png_structp png, png_bytep data, png_size_t length)
 
 void OnPngFlush(png_structp) {}
 
+void AppendPng(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
 }  // namespace
 
-MapPicture::MapPicture(const MapGrid& grid)
+Rgb RampColour(Destination where, double t) { return Shade(where, LevelAt(t)); }
+
+std::string ShareText(std::uint64_t count, std::uint64_t cells)
+{
+    if (count == 0)
+        return "0%";
+    const double percent = 100.0 * static_cast<double>(count) / static_cast<double>(cells);
+    return percent < 0.05 ? "<0.1%" : Formatted("%.1f%%", percent);
+}
+
+MapPicture::MapPicture(const MapGrid& grid, int iterations)
     : grid_(grid),
       where_(static_cast<size_t>(grid.width) * grid.height),
-      iterations_(static_cast<size_t>(grid.width) * grid.height)
+      iterations_(static_cast<size_t>(grid.width) * grid.height),
+      iterations_top_(iterations)
 {
     LayOutFooter();
 }
+
+int MapPicture::Top() const { return iterations_top_ > 0 ? iterations_top_ : ScaleTop(largest_n_); }
 
 void MapPicture::Add(const Cell& cell)
 {
@@ -213,7 +223,7 @@ int MapPicture::LegendHeight() const { return kFooterY + static_cast<int>(footer
 
 void MapPicture::LayOutFooter()
 {
-    // The window and the size, then the parameters, each value in the
+    // The window and the size, then the parameters and the search, each value in the
     // shortest text that reads back exactly. Each group starts a line and
     // fills it; an item that fits no line of the narrowest legend widens it,
     // so that nothing is ever cut off.
@@ -221,7 +231,8 @@ void MapPicture::LayOutFooter()
     const std::vector<std::vector<std::string>> groups = {
         {"x " + Shortest(g.x[0]) + "," + Shortest(g.x[1]), "y " + Shortest(g.y[0]) + "," + Shortest(g.y[1]),
          Formatted("size %d,%d", g.width, g.height)},
-        {"e " + Shortest(g.params.e), "h " + Shortest(g.params.h), "uoo " + Shortest(g.params.Uoo)},
+        {"e " + Shortest(g.params.e), "h " + Shortest(g.params.h), "uoo " + Shortest(g.params.Uoo),
+         std::string("search ") + SearchName(g.search)},
     };
     legend_width_ = kNarrowest;
     for (const auto& group : groups)
@@ -247,7 +258,7 @@ std::vector<LegendText> MapPicture::LegendTexts() const
 {
     std::vector<LegendText> texts;
     texts.push_back({"iterations", kMargin, kMargin});
-    for (const Tick& t : Ticks(ScaleTop(largest_n_)))
+    for (const Tick& t : Ticks(Top(), TopGiven()))
         if (!t.label.empty())
             texts.push_back({t.label, std::max(kRampX - 2, t.x - TextWidth(t.label) / 2), kMargin});
     const std::uint64_t cells = static_cast<std::uint64_t>(grid_.width) * grid_.height;
@@ -271,7 +282,7 @@ std::vector<std::uint8_t> MapPicture::Legend() const
         for (int x = 0; x < width; ++x)
             canvas.Put(x, y, kPaper);
     const Rgb ink = {0, 0, 0};
-    for (const Tick& t : Ticks(ScaleTop(largest_n_)))
+    for (const Tick& t : Ticks(Top(), TopGiven()))
         for (int y = kRampsY - 2; y < kRampsY; ++y)
             canvas.Put(t.x, y, ink);
     // One ramp per destination: the shades it takes from 1 iteration to the top.
@@ -292,6 +303,7 @@ std::vector<std::uint8_t> MapPicture::Legend() const
 struct MapPicture::Rows {
     const MapPicture* picture;
     int width, height, scale, top;
+    int enlarge;                       // pixels per cell across and down
     std::vector<std::uint8_t> legend;  // at one font pixel per pixel
     std::vector<Rgb> shades;           // every shade of every destination
     std::vector<std::uint8_t> row;     // the row being written
@@ -299,11 +311,12 @@ struct MapPicture::Rows {
 
 void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
 {
-    if (y < grid_.height) {
+    if (y < grid_.height * rows.enlarge) {
+        const size_t first = static_cast<size_t>(y / rows.enlarge) * grid_.width;
         for (int x = 0; x < rows.width; ++x) {
             Rgb c = kPaper;
-            if (x < grid_.width) {
-                const size_t at = static_cast<size_t>(y) * grid_.width + x;
+            if (x < grid_.width * rows.enlarge) {
+                const size_t at = first + static_cast<size_t>(x / rows.enlarge);
                 c = rows.shades[static_cast<size_t>(where_[at] * kLevels + LevelOf(iterations_[at], rows.top))];
             }
             std::memcpy(out + static_cast<size_t>(x) * 3, c.data(), 3);
@@ -319,7 +332,7 @@ void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
     }
 }
 
-bool MapPicture::WritePng(OutputFile* out, Rows* rows, std::string* failure)
+bool MapPicture::WritePng(OutputFile* out, std::string* into, Rows* rows, std::string* failure)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -332,7 +345,10 @@ bool MapPicture::WritePng(OutputFile* out, Rows* rows, std::string* failure)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, out, OnPngWrite, OnPngFlush);
+    if (out != nullptr)
+        png_set_write_fn(png, out, OnPngWrite, OnPngFlush);
+    else
+        png_set_write_fn(png, into, AppendPng, OnPngFlush);
     // Rows of a map are runs of one colour and smooth ramps: unfiltered they
     // pack smaller, and in a third of the time, than with the filter libpng
     // would choose row by row.
@@ -349,17 +365,34 @@ bool MapPicture::WritePng(OutputFile* out, Rows* rows, std::string* failure)
     return true;
 }
 
-bool MapPicture::Write(OutputFile& out, std::string& error) const
+namespace {
+
+std::vector<Rgb> EveryShade()
 {
-    Rows rows{this, Width(), Height(), LegendScale(), ScaleTop(largest_n_), {}, {}, {}};
-    rows.legend = Legend();
-    rows.shades.resize(static_cast<size_t>(kDestinations) * kLevels);
+    std::vector<Rgb> shades(static_cast<size_t>(kDestinations) * kLevels);
     for (int k = 0; k < kDestinations; ++k)
         for (int level = 0; level < kLevels; ++level)
-            rows.shades[static_cast<size_t>(k * kLevels + level)] = Shade(static_cast<Destination>(k), level);
+            shades[static_cast<size_t>(k * kLevels + level)] = Shade(static_cast<Destination>(k), level);
+    return shades;
+}
+
+}  // namespace
+
+bool MapPicture::RasterPng(int enlarge, std::string& png, std::string& error) const
+{
+    Rows rows{this, grid_.width * enlarge, grid_.height * enlarge, 1, Top(), enlarge, {}, EveryShade(), {}};
+    rows.row.resize(static_cast<size_t>(rows.width) * 3);
+    png.clear();
+    return WritePng(nullptr, &png, &rows, &error);
+}
+
+bool MapPicture::Write(OutputFile& out, std::string& error) const
+{
+    Rows rows{this, Width(), Height(), LegendScale(), Top(), 1, {}, EveryShade(), {}};
+    rows.legend = Legend();
     rows.row.resize(static_cast<size_t>(rows.width) * 3);
     std::string failure;
-    if (WritePng(&out, &rows, &failure))
+    if (WritePng(&out, nullptr, &rows, &failure))
         return true;
     // A write that failed has the system's reason; anything else is libpng's own.
     if (!out.Failed(error))

@@ -10,6 +10,14 @@
 #include "map_shades.h"
 #include "output_file.h"
 
+// The shade of a destination at position t of the scale, 0 for one
+// iteration and 1 for its top.
+Rgb RampColour(Destination where, double t);
+
+// A share of the cells in percent, one decimal; a share too small to show
+// so is not written as none.
+std::string ShareText(std::uint64_t count, std::uint64_t cells);
+
 // The background of the legend strip and of the picture beside a narrow map.
 inline constexpr Rgb kPaper = {255, 255, 255};
 
@@ -26,7 +34,9 @@ struct LegendText {
 // parameters, on as many lines as they take.
 class MapPicture {
 public:
-    explicit MapPicture(const MapGrid& grid);
+    // iterations is the top of the iteration scale, or 0 for the map's own:
+    // its largest N, at least 10.
+    explicit MapPicture(const MapGrid& grid, int iterations = 0);
     void Add(const Cell& cell);
     // Width and height of the whole picture, legend included.
     int Width() const;
@@ -40,11 +50,22 @@ public:
     int LegendHeight() const;
     std::vector<LegendText> LegendTexts() const;
 
+    const MapGrid& Grid() const { return grid_; }
+    // The top of the iteration scale, and whether it was given rather than the map's own.
+    int Top() const;
+    bool TopGiven() const { return iterations_top_ > 0; }
+    // The cells that went to a destination.
+    std::uint64_t Count(Destination d) const { return count_[static_cast<size_t>(d)]; }
+    // The map alone, without its legend, each cell enlarged to enlarge by
+    // enlarge pixels, as the bytes of a PNG.
+    bool RasterPng(int enlarge, std::string& png, std::string& error) const;
+
 private:
     struct Rows;
     // The libpng calls, apart from every object with a destructor: a failing
     // call jumps back over the frames between. The message goes to failure.
-    static bool WritePng(OutputFile* out, Rows* rows, std::string* failure);
+    // The PNG goes to out, or when it is null, into into.
+    static bool WritePng(OutputFile* out, std::string* into, Rows* rows, std::string* failure);
     void Fill(const Rows& rows, int y, std::uint8_t* out) const;
     // Font pixels of the legend per picture pixel, so that it fills a wide map.
     int LegendScale() const;
@@ -55,6 +76,7 @@ private:
     std::vector<std::uint8_t> where_;  // destination of each cell, row by row
     std::vector<int> iterations_;      // N of each cell
     int largest_n_ = 1;
+    int iterations_top_ = 0;                            // the top of the scale, when given
     std::array<std::uint64_t, kDestinations> count_{};  // cells of each destination
     int legend_width_ = 0;                              // wide enough for its longest line
     std::vector<std::string> footer_;                   // the lines of the window, size and parameters

@@ -25,5 +25,5 @@ int LevelOf(int n, int top);
 int ScaleTop(int largest_n);
 
 // The colour of a cell: the hue of its destination, pale for one iteration
-// and deep at the top of the scale, evenly in log N.
+// and deep at the top of the scale, evenly in log N; deep beyond it.
 Rgb CellColour(Destination where, int n, int top);

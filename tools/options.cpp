@@ -67,6 +67,12 @@ OptionRule SwitchOption(const char* name, bool& target)
     return {name, nullptr, [&target](const OptionValue&) { return target = true; }};
 }
 
+OptionRule SearchOption(const char* name, Search& target)
+{
+    return {name, "golden or dichotomy",
+            [&target](const OptionValue& v) { return ParseSearch(v.text, target) || v.Malformed(); }};
+}
+
 bool ReadOptions(const char* tool, int argc, const char* const* argv, const std::vector<OptionRule>& rules,
                  std::vector<std::string>& loose, std::string& error)
 {

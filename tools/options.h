@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "params.h"
+#include "run.h"
 
 // A value given to an option, and the two ways to turn it down.
 struct OptionValue {
@@ -37,6 +38,7 @@ OptionRule NumberOption(const char* name, double& target);
 OptionRule PointOption(const char* name, double* target);  // two numbers X,Y
 OptionRule FileOption(const char* name, std::string& target);
 OptionRule SwitchOption(const char* name, bool& target);
+OptionRule SearchOption(const char* name, Search& target);  // golden or dichotomy
 
 // Reads argv[1] on by the rules: each option by its whole name, its value
 // after an equals sign (--e=1e-6) or as the next argument (--e 1e-6). The

@@ -33,11 +33,20 @@ volatile std::sig_atomic_t line_open;
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void OnSignal(int signal)
+}  // namespace
+
+void RemovePendingOutputs()
 {
     for (int i = 0; i < kSlots; ++i)
         if (pending_set[i])
             unlink(pending[i]);
+}
+
+namespace {
+
+extern "C" void OnSignal(int signal)
+{
+    RemovePendingOutputs();
     if (line_open && write(STDERR_FILENO, "\n", 1) < 0) {
         // Nothing more can be said on standard error.
     }

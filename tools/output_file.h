@@ -68,6 +68,10 @@ bool WriteOutput(const std::string& path, std::string_view text, std::string& er
 // would. A signal that the program was started to ignore stays ignored.
 void CleanUpOnSignals();
 
+// Removes the temporary files of the outputs not yet in place, and nothing
+// else; safe in a signal handler.
+void RemovePendingOutputs();
+
 // Whether standard error holds a line that is not yet ended (a progress line
 // rewritten in place), which an interrupt ends with a new line.
 void SetLineOpen(bool open);

@@ -1,9 +1,11 @@
 // descent-plot: the options, the recorded descent, and its CSV and SVG forms.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "figure.h"
 #include "formatted.h"
 #include "params.h"
 #include "run.h"
@@ -12,9 +14,10 @@
 enum class Ask { run, help, version };
 
 struct PlotOptions {
-    Params params;    // the descent's parameters, the program's defaults unless given
-    std::string svg;  // file for the picture, if any; "-" is standard output
-    std::string csv;  // file for the trace, if any; "-" is standard output
+    Params params;                   // the descent's parameters, the program's defaults unless given
+    Search search = Search::golden;  // the search that narrows each step's bracket
+    std::string svg;                 // file for the picture, if any; "-" is standard output
+    std::string csv;                 // file for the trace, if any; "-" is standard output
     Ask ask = Ask::run;
 };
 
@@ -41,18 +44,35 @@ struct TraceRow {
 };
 
 struct Trace {
-    RunContext run;  // the run as the descent left it: parameters, counter, work, how it ended
-    std::vector<TraceRow> rows;
-    double end[2] = {0, 0};  // the point the descent returned (on a stop, the last it reached)
+    RunContext run;              // the run as the descent left it: parameters, search, counter, work, how it ended
+    std::vector<TraceRow> rows;  // every point, or of a long path those its figure draws
+    double end[2] = {0, 0};      // the point the descent returned (on a stop, the last it reached)
 };
 
-// Runs the program's own descent with these parameters and search, and
+// Runs the program's own descent with these parameters and this search and
 // records every iteration, however the run ends; reports nothing.
 Trace RecordDescent(const Params& params, Search search = Search::golden);
 
-// The trace as CSV: a header line and one row per point, each number in the
-// shortest text that reads back as the same double.
+// Runs the descent that setup describes (its parameters, search and budget)
+// and hands each row to each as it comes, the start first. The trace keeps
+// only what its figure draws: every row of a path of up to kKeepAll points;
+// of a longer one the start, the first step, the end, and the points that
+// move at least half a pixel of the figure's finest panel from the last one
+// kept and do not go back along a line already drawn. So the memory stays
+// bounded however many iterations the descent makes.
+Trace FollowDescent(const RunContext& setup, const std::function<void(const TraceRow&)>& each);
+
+// Paths of up to this many points are drawn with every point.
+inline constexpr int kKeepAll = 5000;
+// The sides of the figure's main panel when it is alone and of the close-up, in pixels.
+inline constexpr double kMainAlone = 760, kCloseSide = 380;
+
+// The trace as CSV: the line of column names and one line per row, each
+// number in the shortest text that reads back as the same double, and the
+// search in a column of its own.
 std::string TraceCsv(const Trace& trace);
+const char* TraceCsvColumns();
+void AppendTraceRow(std::string& out, const TraceRow& row, Search search);
 
 // The result line as the program prints it, without its leading new line.
 std::string ResultLine(const Trace& trace);
@@ -62,32 +82,6 @@ std::string EndingText(const Trace& trace);
 
 // "1 iteration", "2 iterations".
 std::string Iterations(int n);
-
-// A rectangle on the canvas in pixels, y downwards.
-struct Box {
-    double x, y, width, height;
-};
-
-// A text of the picture with the box it covers, as estimated from its font
-// size and characters, and the panel it lies in (-1: outside every panel).
-struct PlacedText {
-    std::string kind;  // the class of the text element: "title", "label", "tick", ...
-    std::string text;
-    Box box;
-    int panel;
-};
-
-struct PlacedPanel {
-    std::string name;  // "main", "close-up", "legend", "colour bar"
-    Box box;
-};
-
-// Where the picture put its panels and texts.
-struct Layout {
-    double width = 0, height = 0;  // the canvas
-    std::vector<PlacedPanel> panels;
-    std::vector<PlacedText> texts;
-};
 
 // The picture: contours of Jn, the area's boundary, the path, a close-up of
 // its end when the whole view is too coarse for it, labels, a legend, a

@@ -303,6 +303,7 @@ int explorer_map_row(double e, double h, double uoo, int search, double x0, doub
 {
     MapGrid grid;
     grid.params = Params{e, h, uoo, {0, 0}};
+    grid.search = SearchOf(search);
     grid.x[0] = x0;
     grid.x[1] = x1;
     grid.y[0] = y0;
@@ -313,7 +314,7 @@ int explorer_map_row(double e, double h, double uoo, int search, double x0, doub
     for (int col = 0; col < w; ++col) {
         double start[2];
         CellStart(grid, row, col, start);
-        const Cell cell = DescendCell(grid.params, row, col, start, SearchOf(search));
+        const Cell cell = DescendCell(grid, row, col, start);
         where[col] = static_cast<std::uint8_t>(WhereItWent(cell));
         n[col] = cell.N;
         largest = std::max(largest, cell.N);

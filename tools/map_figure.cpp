@@ -1,0 +1,255 @@
+// descent-map: the map as a figure. The cells are a PNG inside the SVG, drawn
+// a pixel of the PNG to a pixel of the figure so that every renderer shows
+// them as crisp squares; around them go the axes, the marked minima and
+// saddle point, the area's boundary, and the legend of the hues under the
+// iteration scale.
+#include "map_figure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formatted.h"
+
+namespace {
+
+constexpr double kHuePad = 10;      // inside the legend of the hues
+constexpr double kRampWidth = 160;  // of each hue's shade ramp
+constexpr double kRampHeight = 12;  // and its height
+constexpr double kHueRow = 22;      // from one hue's row to the next
+constexpr double kLegendGap = 36;   // between the map's frame and the legends
+constexpr double kBetweenLegends = 16;
+
+const Style kLegendText{kLabelSize, Font::sans, "#222"};
+
+// What the legend calls each destination, in the order of Destination.
+const char* const kHueNames[kDestinations] = {
+    "to the minimum (-1, 1)",      "to the minimum (1, 1)", "elsewhere: the saddle, or short of a minimum",
+    "out of the definitions area", "stopped by a limit",    "an arithmetic fault",
+};
+
+std::string Base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (left > 1)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (left > 2)
+            v |= static_cast<unsigned char>(bytes[i + 2]);
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += left > 1 ? digits[v >> 6 & 63] : '=';
+        out += left > 2 ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string Colour(const Rgb& c) { return Formatted("#%02x%02x%02x", c[0], c[1], c[2]); }
+
+// A count of iterations as the scale labels it: 1, 10, 100, 1000, then 10⁴ and on.
+std::string DecadeText(int d) { return d <= 3 ? Formatted("%d", static_cast<int>(std::pow(10, d))) : PowerOfTen(d); }
+
+// The window and the grid of starts in words, each number in the shortest
+// text that reads back.
+std::string WindowText(const MapGrid& g)
+{
+    return Formatted("starts at the centres of %d \u00d7 %d cells: x from ", g.width, g.height) + Shortest(g.x[0]) +
+           " to " + Shortest(g.x[1]) + ", y from " + Shortest(g.y[0]) + " to " + Shortest(g.y[1]);
+}
+
+std::string Title() { return "Where the steepest descent on Jn = (y - x\u00b2)\u00b2 + (1 - x\u00b2)\u00b2 goes"; }
+
+// The legend of the hues: a shade ramp for each destination with its name
+// and its share of the cells, and under the ramps the iteration scale that
+// they share, on a log scale from 1 to the top.
+struct HueLegend {
+    Box box{0, 0, 0, 0};
+    double name_x = 0;                                  // from the box's left
+    double share_right = 0;                             // from the box's left
+    std::vector<std::pair<double, std::string>> ticks;  // at a fraction of the ramp, labelled
+};
+
+HueLegend PlanHues(const MapPicture& picture)
+{
+    HueLegend h;
+    const std::uint64_t cells = static_cast<std::uint64_t>(picture.Grid().width) * picture.Grid().height;
+    double names = 0, shares = 0;
+    for (int k = 0; k < kDestinations; ++k) {
+        names = std::max(names, TextBox(0, 0, kLegendText, kHueNames[k]).width);
+        shares = std::max(shares, TextBox(0, 0, kLegendText, ShareText(picture.Count(Destination(k)), cells)).width);
+    }
+    h.name_x = kHuePad + kRampWidth + 10;
+    h.share_right = h.name_x + names + 16 + shares;
+    // The top and every power of ten below it whose label keeps apart from
+    // its neighbours.
+    const int top = picture.Top();
+    const double decades = std::log10(static_cast<double>(top));
+    const std::string top_text = picture.TopGiven() ? "\u2265 " + Formatted("%d", top) : Formatted("%d", top);
+    h.ticks.push_back({1.0, top_text});
+    for (int d = static_cast<int>(std::ceil(decades)) - 1; d >= 0; --d) {
+        const double at = d / decades;
+        const std::string text = DecadeText(d);
+        if (KeepApart((h.ticks.back().first - at) * kRampWidth, text, h.ticks.back().second))
+            h.ticks.push_back({at, text});
+    }
+    std::reverse(h.ticks.begin(), h.ticks.end());
+    const double caption = TextBox(0, 0, kLegendText, "iterations, on a log scale").width;
+    const double title = TextBox(0, 0, kLegendText, "where each start went, and in how many iterations").width;
+    h.box.width = std::max({h.share_right, kHuePad + caption, kHuePad + title}) + kHuePad;
+    // Down: the title, a row for each hue, the scale's labels under the last
+    // ramp and the caption, each a line of the label font; and a tenth of a
+    // pixel for the rounding of the ramps' places.
+    h.box.height = kHuePad + 0.8 * kLabelSize + kDestinations * kHueRow + kRampHeight / 2 - 0.3 * kLabelSize + 17 +
+                   kHueRow + 0.25 * kLabelSize + kHuePad + 0.1;
+    return h;
+}
+
+void DrawHues(Figure& fig, const MapPicture& picture, const HueLegend& h)
+{
+    const Box& b = h.box;
+    const int panel = fig.Panel("hues", b);
+    fig.out += Formatted(
+        "<rect class=\"legend\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#fff\" stroke=\"#bbb\"/>\n",
+        b.x, b.y, b.width, b.height);
+    const double left = b.x + kHuePad;
+    double base = b.y + kHuePad + 0.8 * kLabelSize;
+    fig.Text(left, base, kLegendText, "where each start went, and in how many iterations", "legend", panel);
+    const std::uint64_t cells = static_cast<std::uint64_t>(picture.Grid().width) * picture.Grid().height;
+    Style share_style = kLegendText;
+    share_style.anchor = Anchor::end;
+    for (int k = 0; k < kDestinations; ++k) {
+        base += kHueRow;
+        const auto where = static_cast<Destination>(k);
+        const double top = base - 0.3 * kLabelSize - kRampHeight / 2;
+        fig.out += Formatted(
+            "<rect class=\"ramp\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"url(#ramp%d)\" "
+            "stroke=\"#888\" stroke-width=\"0.6\"/>\n",
+            left, Tenth(top), kRampWidth, kRampHeight, k);
+        fig.Text(b.x + h.name_x, base, kLegendText, kHueNames[k], "legend", panel);
+        fig.Text(b.x + h.share_right, base, share_style, ShareText(picture.Count(where), cells), "share", panel);
+    }
+    // The scale under the last ramp.
+    const double ramp_bottom = Tenth(base - 0.3 * kLabelSize - kRampHeight / 2) + kRampHeight;
+    Style tick_style = kTickStyle;
+    tick_style.anchor = Anchor::middle;
+    for (const auto& [at, text] : h.ticks) {
+        const double x = left + at * kRampWidth;
+        fig.out += Formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n", x,
+                             ramp_bottom, x, ramp_bottom + 4);
+        fig.Text(x, ramp_bottom + 17, tick_style, text, "scale", panel);
+    }
+    fig.Text(left, ramp_bottom + 17 + kHueRow, kLegendText, "iterations, on a log scale", "caption", panel);
+}
+
+// The shade ramps of the hues, a gradient each from one iteration to the top.
+std::string Ramps()
+{
+    std::string out;
+    for (int k = 0; k < kDestinations; ++k) {
+        const auto where = static_cast<Destination>(k);
+        out += Formatted("<linearGradient id=\"ramp%d\">", k);
+        for (double t : {0.0, 0.5, 1.0})
+            out += Formatted("<stop offset=\"%g\" stop-color=\"%s\"/>", t, Colour(RampColour(where, t)).c_str());
+        out += "</linearGradient>";
+    }
+    return out;
+}
+
+}  // namespace
+
+bool MapSvg(const MapPicture& picture, std::string& svg, std::string& error, Layout* layout)
+{
+    const MapGrid& g = picture.Grid();
+    const int enlarge = std::max(1, (kLeastMapSide + std::max(g.width, g.height) - 1) / std::max(g.width, g.height));
+    std::string png;
+    if (!picture.RasterPng(enlarge, png, error))
+        return false;
+
+    Figure fig;
+    // Down: the header, then the map with the legends on its right.
+    const Style text_style{kTextSize, Font::sans, "#000"};
+    const Style title_style{kTitleSize, Font::bold, "#000"};
+    const std::string parameters = ParametersText(g.params, g.search, false), window = WindowText(g);
+    double y = kMargin + 0.8 * kTitleSize;
+    fig.Text(kMargin, y, title_style, Title(), "title");
+    y += kLineStep + 4;
+    fig.Text(kMargin, y, text_style, parameters, "parameters");
+    y += kLineStep;
+    fig.Text(kMargin, y, text_style, window, "window");
+    const double map_top = std::ceil(y + 0.25 * kTextSize + 32);
+
+    View v{g.x[0], g.y[0], g.x[1] - g.x[0], g.y[1] - g.y[0]};
+    v.frame.width = g.width * enlarge;
+    v.frame.height = g.height * enlarge;
+    const std::vector<Tick> xs = Ticks(v.x0, v.span_x, v.frame.width, true);
+    const std::vector<Tick> ys = Ticks(v.y0, v.span_y, v.frame.height, false);
+    const double name_width = TextBox(0, 0, kNameStyle, "y").width;
+    double left = kMargin + name_width + 8 + WidestText(ys) + 7;
+    if (!xs.empty())
+        left = std::max(left, kMargin + HalfWidth(xs.front()));
+    v.frame.x = std::ceil(left);
+    v.frame.y = map_top;
+    double right = Right(v.frame);
+    if (!xs.empty())
+        right = std::max(right, v.X(xs.back().value) + HalfWidth(xs.back()));
+
+    const int map_panel = fig.Panel("map", v.frame);
+    Axes(fig, v, xs, ys, false);
+    fig.out += Formatted(
+        "<image class=\"map\" x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" preserveAspectRatio=\"none\" "
+        "image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\" href=\"data:image/png;base64,",
+        v.frame.x, v.frame.y, v.frame.width, v.frame.height);
+    fig.out += Base64(png);
+    fig.out += "\"/>\n";
+    fig.out += "<g clip-path=\"url(#map-clip)\">\n";
+    Boundary(fig.out, v, g.params.Uoo);
+    fig.out += "</g>\n";
+    Frame(fig, v, "#888", kMargin);
+    Placement place;
+    place.panel = v.frame;
+    const std::vector<Landmark> landmarks = Landmarks(v);
+    for (const auto& l : landmarks) {
+        DrawMark(fig.out, l.mark);
+        place.marks.push_back(MarkBox(l.mark));
+    }
+    for (const auto& l : landmarks)
+        if (!l.text.empty())
+            Label(fig, place, map_panel, l.mark, l.text);
+
+    // The legends: the hues, then the marks and the boundary.
+    HueLegend hues = PlanHues(picture);
+    hues.box.x = std::max(Right(v.frame) + kLegendGap, right + 16);
+    hues.box.y = map_top;
+    DrawHues(fig, picture, hues);
+    const std::vector<LegendEntry> entries = {
+        MarkEntry(Shape::dot, kMinimumColour, "minima of Jn, (-1, 1) and (1, 1)"),
+        MarkEntry(Shape::diamond, kSaddleColour, "saddle point of Jn, (0, 0)"),
+        BoundaryEntry(BoundaryInView(v, g.params.Uoo) ? "boundary of the area, radius Uoo"
+                                                      : "boundary of the area, radius Uoo: not in the window"),
+    };
+    Box marks = LegendBox(entries);
+    marks.x = hues.box.x;
+    marks.y = Bottom(hues.box) + kBetweenLegends;
+    DrawLegend(fig, marks, entries);
+
+    right = std::max({Right(hues.box), Right(marks), kMargin + TextBox(0, 0, title_style, Title()).width,
+                      kMargin + TextBox(0, 0, text_style, parameters).width,
+                      kMargin + TextBox(0, 0, text_style, window).width});
+    const double width = std::ceil(right + kMargin);
+    const double height = CanvasHeight(fig);
+    const std::string defs = Formatted(
+                                 "<clipPath id=\"map-clip\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
+                                 "height=\"%.1f\"/></clipPath>",
+                                 v.frame.x, v.frame.y, v.frame.width, v.frame.height) +
+                             Ramps();
+    if (layout != nullptr) {
+        *layout = std::move(fig.layout);
+        layout->width = width;
+        layout->height = height;
+    }
+    svg = SvgDocument(width, height, defs, fig.out);
+    return true;
+}
