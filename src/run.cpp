@@ -22,6 +22,18 @@ bool ParseSearch(const std::string& text, Search& s)
     return false;
 }
 
+const char* EndingName(Ending e)
+{
+    switch (e) {
+    case Ending::converged: return "converged";
+    case Ending::left_area: return "left_area";
+    case Ending::cycle: return "cycle";
+    case Ending::stopped: return "stopped";
+    case Ending::fault: return "fault";
+    }
+    return "";
+}
+
 std::string StopText(const RunContext& r)
 {
     const Work& w = r.work;

@@ -87,6 +87,10 @@ struct RunContext {
     DescentRecorder recorder;
 };
 
+// How a descent ended, in one word as the tools write it: "converged",
+// "left_area", "cycle", "stopped" or "fault".
+const char* EndingName(Ending e);
+
 // Why the run stopped, in one sentence without the program's name.
 std::string StopText(const RunContext& r);
 // Writes "program: " and StopText(r) to standard error.

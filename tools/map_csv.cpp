@@ -16,18 +16,6 @@ namespace {
 const char kColumns[] = "row,col,x0,y0,x,y,Jn,N,ending,detail,evaluations,made";
 const char kMagic[] = "# descent-map ";
 
-const char* EndingName(Ending e)
-{
-    switch (e) {
-    case Ending::converged: return "converged";
-    case Ending::left_area: return "left_area";
-    case Ending::cycle: return "cycle";
-    case Ending::stopped: return "stopped";
-    case Ending::fault: return "fault";
-    }
-    return "";
-}
-
 const char* StopName(Stop s)
 {
     switch (s) {

@@ -99,6 +99,19 @@ void WalkScan(const Ray& ray, const Params& p)
 
 const char* Text(const std::string& s) { return s.c_str(); }
 
+// descent-map's grid of w by h cells over [x0, x1] by [y0, y1].
+MapGrid GridOver(double x0, double x1, double y0, double y1, int w, int h)
+{
+    MapGrid grid;
+    grid.x[0] = x0;
+    grid.x[1] = x1;
+    grid.y[0] = y0;
+    grid.y[1] = y1;
+    grid.width = w;
+    grid.height = h;
+    return grid;
+}
+
 }  // namespace
 
 extern "C" {
@@ -186,17 +199,7 @@ const char* explorer_result_line()
     return Text(result_line);
 }
 
-const char* explorer_ending()
-{
-    switch (last.run.end) {
-    case Ending::converged: return "converged";
-    case Ending::left_area: return "left_area";
-    case Ending::cycle: return "cycle";
-    case Ending::stopped: return "stopped";
-    case Ending::fault: return "fault";
-    }
-    return "";
-}
+const char* explorer_ending() { return EndingName(last.run.end); }
 
 const char* explorer_ending_text()
 {
@@ -283,13 +286,7 @@ void explorer_line(double x, double y, const double* alf, int n, double* out)
 
 void explorer_jn_grid(double x0, double x1, double y0, double y1, int w, int h, double* out)
 {
-    MapGrid grid;
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = h;
+    const MapGrid grid = GridOver(x0, x1, y0, y1, w, h);
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col) {
             double u[2];
@@ -301,15 +298,9 @@ void explorer_jn_grid(double x0, double x1, double y0, double y1, int w, int h, 
 int explorer_map_row(double e, double h, double uoo, int search, double x0, double x1, double y0, double y1, int w,
                      int hgt, int row, std::uint8_t* where, std::int32_t* n)
 {
-    MapGrid grid;
+    MapGrid grid = GridOver(x0, x1, y0, y1, w, hgt);
     grid.params = Params{e, h, uoo, {0, 0}};
     grid.search = SearchOf(search);
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = hgt;
     int largest = 0;
     for (int col = 0; col < w; ++col) {
         double start[2];
@@ -324,14 +315,7 @@ int explorer_map_row(double e, double h, double uoo, int search, double x0, doub
 
 void explorer_cell_start(double x0, double x1, double y0, double y1, int w, int hgt, int row, int col, double* out)
 {
-    MapGrid grid;
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = hgt;
-    CellStart(grid, row, col, out);
+    CellStart(GridOver(x0, x1, y0, y1, w, hgt), row, col, out);
 }
 
 void explorer_map_colours(const std::uint8_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba)
