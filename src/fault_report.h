@@ -2,13 +2,15 @@
 // or an overflow stops the run with "Floating point error: <kind>." and
 // "Abnormal program termination" on standard error, exit status 3.
 #pragma once
-#include <cfenv>
+#include "fault_flags.h"
 
-// The faults the report stops a run on, as floating-point flags.
-inline constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+// The report around the kind: kFaultReportBefore, the kind, kFaultReportAfter.
+inline constexpr char kFaultReportBefore[] = "Floating point error: ";
+inline constexpr char kFaultReportAfter[] = ".\nAbnormal program termination\n";
 
 // Unmasks the three faults and installs the report. Underflow and inexact
-// results stay silent.
+// results stay silent. Where the processor has no traps (WebAssembly) the
+// report cannot fire, and a run finds its faults with RaisedFaults.
 void EnableFaultReport();
 
 // A function that the report calls before the program ends, such as one
@@ -21,10 +23,3 @@ void DisableFaultTraps();
 
 // The kind named in the report for a SIGFPE code.
 const char* FaultKind(int si_code);
-
-// The kind the report would name for a computation that ran with the traps
-// off and raised the given flags: the kind of its first fault. With finite
-// inputs the descent's first fault is always an overflow, since an invalid
-// operation needs an infinite or not-a-number operand and the descent
-// divides by nothing it computes; the order below follows that.
-const char* FaultKindOfFlags(int flags);

@@ -16,6 +16,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "fault_flags.h"
 #include "run.h"
 #include "scan_points.h"
 
@@ -48,15 +49,19 @@ concept SkipsAhead = requires(const Line& J, const double* p, double* v, int n, 
 // finite is where a fault happened; the scan evaluates such a point again,
 // with the traps as the run has them, if it gets there. Leaving restores the
 // traps and the flags as they were. Doubles are computed in the SSE unit, so
-// its control register is all there is to hold where the processor has one.
+// its control register is all there is to hold where the processor has one;
+// where there are no flags, the faults watched are held.
 class TrapsHeld {
 public:
 #if defined(__SSE2__)
     TrapsHeld() : csr_(_mm_getcsr()) { _mm_setcsr(csr_ | kMaskAll); }
     ~TrapsHeld() { _mm_setcsr(csr_); }
-#else
+#elif defined(DESCENT_FAULT_FLAGS)
     TrapsHeld() { std::feholdexcept(&env_); }
     ~TrapsHeld() { std::fesetenv(&env_); }
+#else
+    TrapsHeld() : faults_(RaisedFaults()) {}
+    ~TrapsHeld() { RestoreFaults(faults_); }
 #endif
     TrapsHeld(const TrapsHeld&) = delete;
     TrapsHeld& operator=(const TrapsHeld&) = delete;
@@ -65,8 +70,10 @@ private:
 #if defined(__SSE2__)
     static constexpr unsigned kMaskAll = 0x1f80;  // the six exception masks
     unsigned csr_;
-#else
+#elif defined(DESCENT_FAULT_FLAGS)
     std::fenv_t env_;
+#else
+    int faults_;
 #endif
 };
 
@@ -505,7 +512,7 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     if (value[0] < value[1])  // J rises at once: [0, h]
         return true;
     ScanState w{s.a - h, s.a, s.b, value[0], value[1]};
-    const GoOn goes{Uoo - h};
+    const GoOn goes{Watched(Uoo - h)};
     if constexpr (!SkipsAhead<Line>) {
         if (!Shifts(J, w, h, goes, UINT64_MAX))
             return false;
@@ -527,12 +534,29 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     return true;
 }
 
+// One cut of a search, for a watcher that shows the method at work: the
+// test points it evaluated in the cut and J there, the segment it left, and
+// the point it keeps (the golden section's lowest so far; the dichotomy's
+// middle of the pair).
+struct Cut {
+    int points;     // test points evaluated in the cut, 1 or 2
+    double t[2];    // their step lengths
+    double Jt[2];   // J there
+    double a1, b1;  // the segment left
+    double kept;
+};
+
+// The watcher of a search that nobody watches.
+struct Unwatched {
+    void operator()(const Cut&) const {}
+};
+
 // Golden-section search on [a, b] down to a segment shorter than e. Leaves
 // the kept point (the lowest value met, the smaller step on ties) in uz and
 // returns J there. A pass that leaves the segment no shorter than before
 // cannot make progress at double precision and ends the search.
-template <class Line>
-double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
+template <class Line, class Watch = Unwatched>
+double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {})
 {
     double s1 = (3 - std::sqrt(5.0)) / 2;  // golden fractions, s1 + s2 = 1
     double s2 = (std::sqrt(5.0) - 1) / 2;
@@ -554,7 +578,8 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
     } else {  // the part right of u2 goes
         b1 = u2;
     }
-    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
+    watch(Cut{2, {first[0], first[1]}, {value[0], value[1]}, a1, b1, u1});
+    while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
         double before = b1 - a1;
         u2 = a1 + b1 - u1;  // mirror of the kept point
         if (!J.At(u2, Ju2))
@@ -576,6 +601,7 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
                 b1 = u2;
             }
         }
+        watch(Cut{1, {u2, 0}, {Ju2, 0}, a1, b1, u1});
         if (!(b1 - a1 < before))  // no progress: rounding holds the segment
             break;
     }
@@ -587,8 +613,8 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
 // the part beyond the worse one goes. Leaves the middle of the last pair in
 // uz (the middle of [a, b] when no pass runs) and returns J there. A pass
 // that leaves the segment no shorter than before ends the search.
-template <class Line>
-double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz)
+template <class Line, class Watch = Unwatched>
+double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {})
 {
     double d = e / 100;  // distance between the two test points
     double a1 = a;       // ends of the shrinking segment
@@ -596,7 +622,7 @@ double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz)
     double u1 = 0;  // test points of the latest pass
     double u2 = 0;
     bool passed = false;
-    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
+    while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
         double before = b1 - a1;
         u1 = (a1 + b1 - d) / 2;
         u2 = (a1 + b1 + d) / 2;
@@ -611,6 +637,7 @@ double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz)
             a1 = u1;
         else
             b1 = u2;
+        watch(Cut{2, {u1, u2}, {value[0], value[1]}, a1, b1, (u1 + u2) / 2});
         if (!(b1 - a1 < before))
             break;
     }

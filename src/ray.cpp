@@ -8,15 +8,16 @@ namespace {
 __attribute__((always_inline)) inline void ValuesOf(const Ray& J, const double* alf, double* value, int n)
 {
     for (int i = 0; i < n; ++i)
-        value[i] = JnAt(J.u0 - J.g0 * alf[i], J.u1 - J.g1 * alf[i]);
+        value[i] = Watched(JnAt(J.u0 - J.g0 * alf[i], J.u1 - J.g1 * alf[i]));
 }
 
+void ValuesNarrow(const Ray& J, const double* alf, double* value, int n) { ValuesOf(J, alf, value, n); }
+
+#if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void ValuesWide(const Ray& J, const double* alf, double* value, int n)
 {
     ValuesOf(J, alf, value, n);
 }
-
-void ValuesNarrow(const Ray& J, const double* alf, double* value, int n) { ValuesOf(J, alf, value, n); }
 
 bool Wide()
 {
@@ -26,13 +27,17 @@ bool Wide()
     }();
     return wide;
 }
+#endif
 
 }  // namespace
 
 void Ray::Values(const double* alf, double* value, int n) const
 {
-    if (Wide())
+#if defined(__x86_64__) || defined(__i386__)
+    if (Wide()) {
         ValuesWide(*this, alf, value, n);
-    else
-        ValuesNarrow(*this, alf, value, n);
+        return;
+    }
+#endif
+    ValuesNarrow(*this, alf, value, n);
 }

@@ -2,9 +2,10 @@
 // plain one, which evaluates the gradient at every step length, and the ray,
 // whose gradient is taken once and which offers the scan its skip-ahead steps.
 #pragma once
-#include <bit>
 #include <cstdint>
 
+#include "bits.h"
+#include "fault_flags.h"
 #include "main_module.h"
 
 // J(alf, u) as the method writes it: the gradient at u computed afresh, the
@@ -20,13 +21,13 @@ struct PlainLine {
         JgAt(u, ug);
         for (int i = 0; i < 2; ++i)
             uf[i] = u[i] - ug[i] * alf;
-        return JnAt(uf[0], uf[1]);
+        return Watched(JnAt(uf[0], uf[1]));
     }
 };
 
 // A power of two that |x| lies below: |x| < 2^(Magnitude(x) + 1), for
 // finite x; infinities and not-a-numbers come out huge.
-inline int Magnitude(double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023; }
+inline int Magnitude(double x) { return static_cast<int>((BitCast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023; }
 
 // The line function at step length p along a ray, with every intermediate
 // value it computes; J is bitwise the value of the ray at p. It is an
@@ -49,7 +50,7 @@ struct Ray {
 
     // The ray from u, whose gradient g = Jg(u) the caller has taken.
     static Ray At(const double* u, const double* g) { return Ray{u[0], u[1], g[0], g[1]}; }
-    double operator()(double alf) const { return JnAt(u0 - g0 * alf, u1 - g1 * alf); }
+    double operator()(double alf) const { return Watched(JnAt(u0 - g0 * alf, u1 - g1 * alf)); }
     // With a zero gradient every trial point is u itself: J is constant.
     bool Level() const { return g0 == 0 && g1 == 0; }
     // True when no evaluation at a step length in [0, alf] can overflow:
@@ -75,7 +76,7 @@ struct Ray {
         c.T2 = 1 - c.P;
         c.A = c.T1 * c.T1;
         c.B = c.T2 * c.T2;
-        c.J = c.A + c.B;
+        c.J = Watched(c.A + c.B);
         return c;
     }
     // True only when it is proven that J does not rise along the scan points
