@@ -1,11 +1,16 @@
 // The ray beside the plain line, in one run: single scans along a falling
-// line and a level line, the golden-section search, and whole descents of
-// the workloads the benchmark script times as whole runs.
+// line and a level line, the golden-section search, whole descents of the
+// workloads the benchmark script times as whole runs, the short scans of a
+// map's descents, and the default descent with each width of vector the
+// processor offers.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "min_lib1.h"
+#ifdef DESCENT_BENCH_MAP
+#include "map.h"
+#endif
 #include "min_lib2.h"
 #include "ray.h"
 #include "run.h"
@@ -46,11 +51,48 @@ void Descent(benchmark::State& state, double e, double h, double Uoo, double x, 
         RunContext r;
         r.p = Params{e, h, Uoo, {x, y}};
         double end[2];
-        benchmark::DoNotOptimize(Descend<Line>(r, r.p.u0, end));
+        Descend<Line>(r, r.p.u0, end);
+        benchmark::DoNotOptimize(end);
         made = r.work.made;
     }
     state.counters["evaluations"] = static_cast<double>(made);
 }
+
+// The default descent with the walk's vectors of one width.
+void DescentOfWidth(benchmark::State& state, int width)
+{
+    UseWalkWidth(width);
+    Descent<Ray>(state, 1e-6, 1e-3, 1000, 7, 1);
+    UseWalkWidth(-1);
+}
+
+#ifdef DESCENT_BENCH_MAP
+// The descents of the default map from the centres of a 64 by 64 grid over
+// its window, one after another: most of their scans are a few points to a
+// few hundred long.
+template <class Line>
+void MapStarts(benchmark::State& state)
+{
+    MapGrid grid;
+    grid.width = grid.height = 64;
+    std::uint64_t made = 0;
+    for (auto _ : state) {
+        made = 0;
+        for (int row = 0; row < grid.height; ++row)
+            for (int col = 0; col < grid.width; ++col) {
+                RunContext r;
+                r.p = grid.params;
+                CellStart(grid, row, col, r.p.u0);
+                double end[2];
+                Descend<Line>(r, r.p.u0, end);
+                benchmark::DoNotOptimize(end);
+                made += r.work.made;
+            }
+    }
+    state.SetItemsProcessed(state.iterations() * grid.width * grid.height);
+    state.counters["evaluations"] = static_cast<double>(made);
+}
+#endif
 
 }  // namespace
 
@@ -82,6 +124,14 @@ int main(int argc, char** argv)
         RegisterBenchmark((name + "/ray").c_str(), Descent<Ray>, w.e, w.h, w.Uoo, w.x, w.y)
             ->Unit(benchmark::kMicrosecond);
     }
+#ifdef DESCENT_BENCH_MAP
+    RegisterBenchmark("MapStarts/plain", MapStarts<PlainLine>)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("MapStarts/ray", MapStarts<Ray>)->Unit(benchmark::kMillisecond);
+#endif
+    const char* const widths[] = {"sse2", "avx2", "avx512"};
+    for (int width = 0; width < WalkWidths() && WalkWidths() > 1; ++width)
+        RegisterBenchmark((std::string("Descent/default/ray/") + widths[width]).c_str(), DescentOfWidth, width)
+            ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${1:-5}
 jobs=$(nproc 2>/dev/null || echo 2)
-bash scripts/setup.sh g++ cmake make libbenchmark-dev
+bash scripts/setup.sh g++ cmake make libbenchmark-dev libpng-dev
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$jobs" >/dev/null
 cmake --preset plain >/dev/null

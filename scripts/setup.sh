@@ -81,6 +81,8 @@ int main() { return mpfr_get_version() == nullptr; }
 EOF
         ;;
     librsvg2-bin) command -v rsvg-convert >/dev/null ;;
+    emscripten) command -v emcmake >/dev/null && command -v em++ >/dev/null ;;
+    chromium) command -v chromium >/dev/null ;;
     libpng-dev)
         cxx=$(compiler) || return 1
         builds "$cxx" -lpng <<'EOF'
@@ -129,6 +131,9 @@ describe() {
     libexpat1-dev) echo "expat headers and library, for the tests" ;;
     libmpfr-dev) echo "MPFR headers and library, the exact arithmetic of the tests" ;;
     librsvg2-bin) echo "rsvg-convert, which renders the pictures of the tests" ;;
+    emscripten) echo "emscripten (emcmake, em++), which builds the explorer page" ;;
+    node-acorn) echo "node's acorn module, which emscripten's optimiser needs" ;;
+    chromium) echo "chromium, for the tests of the explorer page" ;;
     libpng-dev) echo "libpng headers and library, for descent-map" ;;
     parallel) echo "GNU parallel, for the tests" ;;
     slurm-wlm) echo "Slurm (slurmctld, slurmd, sbatch), for the job array test" ;;

@@ -4,10 +4,11 @@
 // rounding of the operation it comes from.
 #pragma once
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "bits.h"
 
 namespace rounding {
 
@@ -20,8 +21,8 @@ inline double Up(double x)
         return x;
     if (x == 0)
         return kEta;
-    auto bits = std::bit_cast<std::uint64_t>(x);
-    return std::bit_cast<double>(x > 0 ? bits + 1 : bits - 1);
+    auto bits = BitCast<std::uint64_t>(x);
+    return BitCast<double>(x > 0 ? bits + 1 : bits - 1);
 }
 
 // The double next below x.
@@ -31,18 +32,18 @@ inline double Down(double x) { return -Up(-x); }
 // |x| is a multiple of it, and no two neighbours up to |x| are farther apart.
 inline double Ulp(double x)
 {
-    auto e = std::bit_cast<std::uint64_t>(std::fabs(x)) >> 52;  // biased exponent
+    auto e = BitCast<std::uint64_t>(std::fabs(x)) >> 52;  // biased exponent
     if (e > 52)
-        return std::bit_cast<double>((e - 52) << 52);
-    return std::bit_cast<double>(std::uint64_t{1} << (e > 0 ? e - 1 : 0));
+        return BitCast<double>((e - 52) << 52);
+    return BitCast<double>(std::uint64_t{1} << (e > 0 ? e - 1 : 0));
 }
 
 // 1/x for a normal power of two x, built from its exponent: exact, with no
 // division.
 inline double Inverse(double x)
 {
-    auto e = std::bit_cast<std::uint64_t>(x) >> 52;
-    return std::bit_cast<double>((2046 - e) << 52);
+    auto e = BitCast<std::uint64_t>(x) >> 52;
+    return BitCast<double>((2046 - e) << 52);
 }
 
 // Bounds of the exact sum a + b of two finite doubles. The rounding error of

@@ -28,9 +28,9 @@ void OnFault(int, siginfo_t* info, void*)
 {
     if (clean_up != nullptr)
         clean_up();
-    Write("Floating point error: ");
+    Write(kFaultReportBefore);
     Write(FaultKind(info != nullptr ? info->si_code : 0));
-    Write(".\nAbnormal program termination\n");
+    Write(kFaultReportAfter);
     _exit(3);
 }
 
@@ -57,19 +57,17 @@ void EnableFaultReport()
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
+#ifdef DESCENT_FAULT_FLAGS
     std::feclearexcept(FE_ALL_EXCEPT);
     feenableexcept(kFaultFlags);
+#endif
 }
 
 void SetFaultCleanUp(void (*cleanup)()) { clean_up = cleanup; }
 
-void DisableFaultTraps() { fedisableexcept(kFaultFlags); }
-
-const char* FaultKindOfFlags(int flags)
+void DisableFaultTraps()
 {
-    if (flags & FE_OVERFLOW)
-        return "Overflow";
-    if (flags & FE_DIVBYZERO)
-        return "Divide by 0";
-    return "Domain";
+#ifdef DESCENT_FAULT_FLAGS
+    fedisableexcept(kFaultFlags);
+#endif
 }

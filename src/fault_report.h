@@ -2,30 +2,15 @@
 // or an overflow stops the run with "Floating point error: <kind>." and
 // "Abnormal program termination" on standard error, exit status 3.
 #pragma once
-#include <cfenv>
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#include <xmmintrin.h>
-#endif
+#include "fault_flags.h"
 
-// The faults the report stops a run on, as floating-point flags.
-inline constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-// Doubles are computed in the SSE unit, whose status register holds these
-// flags at the same places as the flags of <cfenv>: reading it is all that
-// a test of them takes, once an iteration of every descent.
-static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08);
-
-// The fault flags raised since they were last cleared.
-inline int RaisedFaults() { return static_cast<int>(_mm_getcsr()) & kFaultFlags; }
-inline void ClearFaults() { _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(kFaultFlags)); }
-#else
-inline int RaisedFaults() { return std::fetestexcept(kFaultFlags); }
-inline void ClearFaults() { std::feclearexcept(kFaultFlags); }
-#endif
+// The report around the kind: kFaultReportBefore, the kind, kFaultReportAfter.
+inline constexpr char kFaultReportBefore[] = "Floating point error: ";
+inline constexpr char kFaultReportAfter[] = ".\nAbnormal program termination\n";
 
 // Unmasks the three faults and installs the report. Underflow and inexact
-// results stay silent.
+// results stay silent. Where the processor has no traps (WebAssembly) the
+// report cannot fire, and a run finds its faults with RaisedFaults.
 void EnableFaultReport();
 
 // A function that the report calls before the program ends, such as one
@@ -38,10 +23,3 @@ void DisableFaultTraps();
 
 // The kind named in the report for a SIGFPE code.
 const char* FaultKind(int si_code);
-
-// The kind the report would name for a computation that ran with the traps
-// off and raised the given flags: the kind of its first fault. With finite
-// inputs the descent's first fault is always an overflow, since an invalid
-// operation needs an infinite or not-a-number operand and the descent
-// divides by nothing it computes; the order below follows that.
-const char* FaultKindOfFlags(int flags);

@@ -1,8 +1,9 @@
 #include "formatted.h"
 
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
+
+#include "bits.h"
 
 std::string Formatted(const char* format, ...)
 {
@@ -21,7 +22,6 @@ std::string Formatted(const char* format, ...)
 
 std::string Shortest(double x)
 {
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
+    char text[kShortestTextRoom];
+    return std::string(text, ShortestText(text, x));
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "counted.h"
+#include "fault_flags.h"
 #include "run.h"
 #include "scan_engine.h"
 #include "scan_points.h"
@@ -46,7 +47,7 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     if (value[0] < value[1])  // J rises at once: [0, h]
         return true;
     ScanState w{s.a - h, s.a, s.b, value[0], value[1]};
-    const GoOn goes{Uoo - h};
+    const GoOn goes{Watched(Uoo - h)};
     if constexpr (!SkipsAhead<Line>) {
         if (!Shifts(J, w, h, goes, UINT64_MAX))
             return false;
@@ -107,12 +108,29 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     return true;
 }
 
+// One cut of a search, for a watcher that shows the method at work: the
+// test points it evaluated in the cut and J there, the segment it left, and
+// the point it keeps (the golden section's lowest so far; the dichotomy's
+// middle of the pair).
+struct Cut {
+    int points;     // test points evaluated in the cut, 1 or 2
+    double t[2];    // their step lengths
+    double Jt[2];   // J there
+    double a1, b1;  // the segment left
+    double kept;
+};
+
+// The watcher of a search that nobody watches.
+struct Unwatched {
+    void operator()(const Cut&) const {}
+};
+
 // Golden-section search on [a, b] down to a segment shorter than e. Leaves
 // the kept point (the lowest value met, the smaller step on ties) in uz and
 // returns J there. A pass that leaves the segment no shorter than before
 // cannot make progress at double precision and ends the search.
-template <class Line>
-double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
+template <class Line, class Watch = Unwatched>
+double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {})
 {
     double s1 = (3 - std::sqrt(5.0)) / 2;  // golden fractions, s1 + s2 = 1
     double s2 = (std::sqrt(5.0) - 1) / 2;
@@ -134,7 +152,8 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
     } else {  // the part right of u2 goes
         b1 = u2;
     }
-    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
+    watch(Cut{2, {first[0], first[1]}, {value[0], value[1]}, a1, b1, u1});
+    while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
         double before = b1 - a1;
         u2 = a1 + b1 - u1;  // mirror of the kept point
         if (!J.At(u2, Ju2))
@@ -156,6 +175,7 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz)
                 b1 = u2;
             }
         }
+        watch(Cut{1, {u2, 0}, {Ju2, 0}, a1, b1, u1});
         if (!(b1 - a1 < before))  // no progress: rounding holds the segment
             break;
     }
@@ -321,8 +341,8 @@ done:
 // the part beyond the worse one goes. Leaves the middle of the last pair in
 // uz (the middle of [a, b] when no pass runs) and returns J there. A pass
 // that leaves the segment no shorter than before ends the search.
-template <class Line>
-double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz)
+template <class Line, class Watch = Unwatched>
+double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {})
 {
     double d = e / 100;  // distance between the two test points
     double a1 = a;       // ends of the shrinking segment
@@ -330,7 +350,7 @@ double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz)
     double u1 = 0;  // test points of the latest pass
     double u2 = 0;
     bool passed = false;
-    while (std::sqrt((b1 - a1) * (b1 - a1)) >= e) {
+    while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
         double before = b1 - a1;
         u1 = (a1 + b1 - d) / 2;
         u2 = (a1 + b1 + d) / 2;
@@ -345,6 +365,7 @@ double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz)
             a1 = u1;
         else
             b1 = u2;
+        watch(Cut{2, {u1, u2}, {value[0], value[1]}, a1, b1, (u1 + u2) / 2});
         if (!(b1 - a1 < before))
             break;
     }

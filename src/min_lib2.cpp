@@ -1,13 +1,12 @@
 // The descent method and the console dialogue.
 #include "min_lib2.h"
 
-#include <bit>
-#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
+#include "bits.h"
 #include "fault_report.h"
 #include "main_module.h"
 #include "min_lib1.h"
@@ -19,7 +18,7 @@ double ro2(const double* u, const double* v)
     double sum = 0;
     for (int i = 0; i < 2; ++i)
         sum = (u[i] - v[i]) * (u[i] - v[i]) + sum;
-    return std::sqrt(sum);
+    return Watched(std::sqrt(sum));
 }
 
 namespace {
@@ -43,7 +42,7 @@ public:
     // True when point is the kept point again: the cycle has length() points.
     bool Repeats(const double* point)
     {
-        if (std::bit_cast<std::uint64_t>(point[0]) == kept_[0] && std::bit_cast<std::uint64_t>(point[1]) == kept_[1])
+        if (BitCast<std::uint64_t>(point[0]) == kept_[0] && BitCast<std::uint64_t>(point[1]) == kept_[1])
             return true;
         if (since_ == power_) {
             Keep(point);
@@ -58,8 +57,8 @@ public:
 private:
     void Keep(const double* point)
     {
-        kept_[0] = std::bit_cast<std::uint64_t>(point[0]);
-        kept_[1] = std::bit_cast<std::uint64_t>(point[1]);
+        kept_[0] = BitCast<std::uint64_t>(point[0]);
+        kept_[1] = BitCast<std::uint64_t>(point[1]);
     }
 
     std::uint64_t kept_[2];
@@ -87,7 +86,7 @@ double Alpha(RunContext& r, const Line& J)
 }
 
 template <class Line>
-double Descend(RunContext& r, const double* u0, double* um)
+void Descend(RunContext& r, const double* u0, double* um)
 {
     double u1[2];  // newest point
     double u[2];   // point the step starts from
@@ -98,7 +97,8 @@ double Descend(RunContext& r, const double* u0, double* um)
     r.cycle = 0;
     r.faults = 0;
     // With the traps on a fault ends the process; with them off, the
-    // descent ends after the iteration that raised one.
+    // descent ends after the iteration that raised one, in its step or in
+    // its distance and area tests, as the process would have ended in it.
     ClearFaults();
     for (;;) {
         if (r.N == INT_MAX) {
@@ -110,6 +110,8 @@ double Descend(RunContext& r, const double* u0, double* um)
         for (int i = 0; i < 2; ++i)
             u[i] = u1[i];
         JgAt(u, ug);
+        Watched(ug[0]);
+        Watched(ug[1]);
         const Work before = r.work;
         double alp = Alpha(r, Line::At(u, ug));
         if (r.work.stop != Stop::none) {
@@ -117,20 +119,23 @@ double Descend(RunContext& r, const double* u0, double* um)
             break;
         }
         for (int i = 0; i < 2; ++i)
-            u1[i] = u[i] - ug[i] * alp;
+            u1[i] = Watched(u[i] - ug[i] * alp);
         if (r.recorder.record != nullptr)
             r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before.made,
                                                         r.work.method - before.method});
+        const bool moved = ro2(u, u1) >= r.p.e;
+        // The area test is made only after the distance test has passed.
+        const bool inside = moved && Inside(u1, kOrigin, r.p.Uoo) != 0;
         if (int raised = RaisedFaults(); raised != 0) {
             r.end = Ending::fault;
             r.faults = raised;
             break;
         }
-        if (!(ro2(u, u1) >= r.p.e)) {
+        if (!moved) {
             r.end = Ending::converged;
             break;
         }
-        if (Inside(u1, kOrigin, r.p.Uoo) == 0) {
+        if (!inside) {
             r.end = Ending::left_area;
             break;
         }
@@ -142,13 +147,12 @@ double Descend(RunContext& r, const double* u0, double* um)
     }
     for (int i = 0; i < 2; ++i)
         um[i] = u1[i];
-    return r.end == Ending::stopped ? 0 : JnAt(um[0], um[1]);
 }
 
 template double Alpha(RunContext&, const PlainLine&);
 template double Alpha(RunContext&, const Ray&);
-template double Descend<PlainLine>(RunContext&, const double*, double*);
-template double Descend<Ray>(RunContext&, const double*, double*);
+template void Descend<PlainLine>(RunContext&, const double*, double*);
+template void Descend<Ray>(RunContext&, const double*, double*);
 
 double Alpha(double* u)
 {
@@ -161,9 +165,11 @@ double Alpha(double* u)
 double Gradient(const double* u0, double* um)
 {
     RunContext& r = BoundRun();
-    double value = Descend<MethodLine>(r, u0, um);
+    Descend<MethodLine>(r, u0, um);
     HandBack(r);
-    return value;
+    // Jn at the point reached; a descent stopped on the way reached no end,
+    // and its point is not evaluated.
+    return r.end == Ending::stopped ? 0 : JnAt(um[0], um[1]);
 }
 
 void InputPar()
@@ -222,6 +228,6 @@ int RefusePar()
     Params p{e, h, Uoo, {u0[0], u0[1]}};
     std::vector<Refusal> refused = Refusals(p);
     for (const Refusal& r : refused)
-        std::fprintf(stderr, "descent: refused %s = %.17g: %s\n", r.name, r.value, r.rule);
+        std::fprintf(stderr, "descent: %s\n", RefusalText(r).c_str());
     return static_cast<int>(refused.size());
 }

@@ -23,9 +23,9 @@ double Alpha(RunContext& r, const Line& J);
 // The descent of a run from u0 along lines of type Line: counts on from the
 // run's N, records each iteration when the run has a recorder, says in the
 // run how it ended, and leaves the point reached in um (on a stop, the last
-// point it reached). Returns Jn there, 0 on a stop.
+// point it reached).
 template <class Line>
-double Descend(RunContext& r, const double* u0, double* um);
+void Descend(RunContext& r, const double* u0, double* um);
 
 // Checks the parameters the dialogue read against what the method can use;
 // writes one line on standard error for each one refused and returns how

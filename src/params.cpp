@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bits.h"
+#include "formatted.h"
+
 std::vector<Refusal> Refusals(const Params& p)
 {
     const char* positive = "it must be a finite number greater than 0";
@@ -25,6 +28,8 @@ std::vector<Refusal> Refusals(const Params& p)
     return refused;
 }
 
+std::string RefusalText(const Refusal& r) { return Formatted("refused %s = %.17g: %s", r.name, r.value, r.rule); }
+
 bool ParseNumber(const std::string& text, double& value)
 {
     const char* at = text.data();
@@ -32,7 +37,7 @@ bool ParseNumber(const std::string& text, double& value)
     // from_chars takes no plus sign; one before the digits is read as strtod reads it.
     if (end - at > 1 && *at == '+' && at[1] != '+' && at[1] != '-')
         ++at;
-    auto [stop, ec] = std::from_chars(at, end, value);
+    auto [stop, ec] = DoubleFromChars(at, end, value);
     if (at == end || stop != end)
         return false;
     // Too large or too small for a double: infinite or zero with its sign, as strtod rounds it.

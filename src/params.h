@@ -23,6 +23,10 @@ struct Refusal {
 // below e, the scan advances by h); Uoo and both coordinates of u0 finite.
 std::vector<Refusal> Refusals(const Params& p);
 
+// What descent writes after its name for a refused parameter: "refused
+// threshold e = 0: it must be a finite number greater than 0".
+std::string RefusalText(const Refusal& r);
+
 // A value of a parameter given on a command line, or of a CSV the tools
 // wrote: a decimal number as strtod reads it, the whole of the text (no
 // leading blank, no hexadecimal), correctly rounded.

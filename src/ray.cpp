@@ -2,7 +2,7 @@
 // scan points known ahead, with the widest vectors the processor has.
 #include "ray.h"
 
-#include <bit>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,39 +18,43 @@ namespace {
 __attribute__((always_inline)) inline void ValuesOf(const Ray& J, const double* alf, double* value, int n)
 {
     for (int i = 0; i < n; ++i)
-        value[i] = JnAt(J.u0 - J.g0 * alf[i], J.u1 - J.g1 * alf[i]);
-}
-
-__attribute__((target("avx2"))) void ValuesWide(const Ray& J, const double* alf, double* value, int n)
-{
-    ValuesOf(J, alf, value, n);
+        value[i] = Watched(JnAt(J.u0 - J.g0 * alf[i], J.u1 - J.g1 * alf[i]));
 }
 
 void ValuesNarrow(const Ray& J, const double* alf, double* value, int n) { ValuesOf(J, alf, value, n); }
 
-// The walk of the scan in vectors, once for each instruction set. None of
-// its vectors crosses a call, so the warning that their passing would differ
-// between instruction sets does not apply.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void ValuesWide(const Ray& J, const double* alf, double* value, int n)
+{
+    ValuesOf(J, alf, value, n);
+}
+#endif
+
+// The walk of the scan in vectors, once for each instruction set. Every one
+// walks blocks of kBlock points, in as many registers as it takes, so that
+// the evaluations made (a block past a scan's end) are the same on every
+// processor. None of its vectors crosses a call, so the warning that their
+// passing would differ between instruction sets does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
+constexpr int kBlock = Ray::kWalkLanes;
+
 #if defined(__x86_64__) || defined(__i386__)
 
-// SSE2, the least every such processor has: four lanes in two registers.
+// SSE2, the least every such processor has: four registers of two lanes.
 namespace sse2 {
-typedef double Lanes __attribute__((vector_size(32)));
-typedef std::int64_t Holds __attribute__((vector_size(32)));
-constexpr int kWidth = 4;
+typedef double Lanes __attribute__((vector_size(16)));
+constexpr int kLanes = 2;
 // The lanes of v moved up by one, with the last lane of last first.
-[[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v) { return __builtin_shufflevector(last, v, 3, 4, 5, 6); }
+[[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v) { return __builtin_shufflevector(last, v, 1, 2); }
 // The lanes where J did not rise (before >= v, false on a NaN as the scan's
 // own comparison) and the point lies below bound, one bit each.
 [[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
 {
-    typedef std::int64_t Half __attribute__((vector_size(16)));
-    const Holds c = (before >= v) & (bound > p);
-    const Half lo = __builtin_shufflevector(c, c, 0, 1);
-    const Half hi = __builtin_shufflevector(c, c, 2, 3);
-    return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(lo)) |
-                                 _mm_movemask_pd(reinterpret_cast<__m128d>(hi)) << 2);
+    // In the instructions themselves: the compiler's own comparisons of
+    // vectors take a detour through integer lanes here.
+    const __m128d c = _mm_and_pd(_mm_cmpge_pd(reinterpret_cast<__m128d>(before), reinterpret_cast<__m128d>(v)),
+                                 _mm_cmpgt_pd(reinterpret_cast<__m128d>(bound), reinterpret_cast<__m128d>(p)));
+    return static_cast<unsigned>(_mm_movemask_pd(c));
 }
 #include "ray_walk.inc"
 }  // namespace sse2
@@ -61,16 +65,17 @@ constexpr int kWidth = 4;
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
-// AVX2: four lanes.
+// AVX2: two registers of four lanes.
 namespace avx2 {
 typedef double Lanes __attribute__((vector_size(32)));
-typedef std::int64_t Holds __attribute__((vector_size(32)));
-constexpr int kWidth = 4;
+constexpr int kLanes = 4;
 [[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v) { return __builtin_shufflevector(last, v, 3, 4, 5, 6); }
 [[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
 {
-    const Holds c = (before >= v) & (bound > p);
-    return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(c)));
+    const __m256d b = reinterpret_cast<__m256d>(before), x = reinterpret_cast<__m256d>(v);
+    const __m256d c = _mm256_and_pd(_mm256_cmp_pd(b, x, _CMP_GE_OS), _mm256_cmp_pd(reinterpret_cast<__m256d>(bound),
+                                                                                   reinterpret_cast<__m256d>(p), _CMP_GT_OS));
+    return static_cast<unsigned>(_mm256_movemask_pd(c));
 }
 #include "ray_walk.inc"
 }  // namespace avx2
@@ -86,11 +91,10 @@ constexpr int kWidth = 4;
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq")
 #endif
-// AVX-512: eight lanes, whose comparisons give their bits at once.
+// AVX-512: one register of eight lanes, whose comparisons give their bits at once.
 namespace avx512 {
 typedef double Lanes __attribute__((vector_size(64)));
-typedef std::int64_t Holds __attribute__((vector_size(64)));
-constexpr int kWidth = 8;
+constexpr int kLanes = 8;
 [[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v)
 {
     return __builtin_shufflevector(last, v, 7, 8, 9, 10, 11, 12, 13, 14);
@@ -111,19 +115,17 @@ constexpr int kWidth = 8;
 
 #else
 
-// Elsewhere: four lanes, as the compiler makes them of what the processor has.
+// Elsewhere: two lanes at a time, as the compiler makes them of what the
+// processor has (WebAssembly's SIMD where it is enabled).
 namespace portable {
-typedef double Lanes __attribute__((vector_size(32)));
-typedef std::int64_t Holds __attribute__((vector_size(32)));
-constexpr int kWidth = 4;
-[[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v) { return __builtin_shufflevector(last, v, 3, 4, 5, 6); }
+typedef double Lanes __attribute__((vector_size(16)));
+typedef std::int64_t Holds __attribute__((vector_size(16)));
+constexpr int kLanes = 2;
+[[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v) { return __builtin_shufflevector(last, v, 1, 2); }
 [[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
 {
     const Holds c = (before >= v) & (bound > p);
-    unsigned m = 0;
-    for (int i = 0; i < kWidth; ++i)
-        m |= static_cast<unsigned>(c[i] & 1) << i;
-    return m;
+    return static_cast<unsigned>((c[0] & 1) | (c[1] & 2));
 }
 #include "ray_walk.inc"
 }  // namespace portable
@@ -133,21 +135,52 @@ constexpr int kWidth = 4;
 #if defined(__x86_64__) || defined(__i386__)
 // The widest vectors the processor has: 2 with AVX-512, 1 with AVX2, 0 with
 // SSE2 alone.
-int Width()
+int Widest()
 {
-    static const int width = [] {
+    static const int widest = [] {
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
             return 2;
         return __builtin_cpu_supports("avx2") ? 1 : 0;
     }();
-    return width;
+    return widest;
+}
+
+// The vectors in use, the widest unless a comparison chose narrower ones.
+std::atomic<int> width{-1};
+
+int Width()
+{
+    int w = width.load(std::memory_order_relaxed);
+    if (w < 0) {
+        w = Widest();
+        width.store(w, std::memory_order_relaxed);
+    }
+    return w;
 }
 
 bool Wide() { return Width() >= 1; }
 #endif
 
 }  // namespace
+
+int WalkWidths()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return Widest() + 1;
+#else
+    return 1;
+#endif
+}
+
+void UseWalkWidth(int n)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    width.store(n < 0 || n > Widest() ? Widest() : n, std::memory_order_relaxed);
+#else
+    (void)n;
+#endif
+}
 
 std::uint64_t Ray::Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const
 {
@@ -178,8 +211,11 @@ std::uint64_t Ray::WalkPoints(line::ScanState& w, const double* s, std::uint64_t
 
 void Ray::Values(const double* alf, double* value, int n) const
 {
-    if (Wide())
+#if defined(__x86_64__) || defined(__i386__)
+    if (Wide()) {
         ValuesWide(*this, alf, value, n);
-    else
-        ValuesNarrow(*this, alf, value, n);
+        return;
+    }
+#endif
+    ValuesNarrow(*this, alf, value, n);
 }

@@ -3,11 +3,12 @@
 // whose gradient is taken once and which offers the scan its skip-ahead steps.
 #pragma once
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "bits.h"
+#include "fault_flags.h"
 #include "main_module.h"
 #include "scan_points.h"
 
@@ -24,13 +25,13 @@ struct PlainLine {
         JgAt(u, ug);
         for (int i = 0; i < 2; ++i)
             uf[i] = u[i] - ug[i] * alf;
-        return JnAt(uf[0], uf[1]);
+        return Watched(JnAt(uf[0], uf[1]));
     }
 };
 
 // The binary exponent of x: |x| < 2^(Exponent(x) + 1), for
 // finite x; infinities and not-a-numbers come out huge.
-inline int Exponent(double x) { return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023; }
+inline int Exponent(double x) { return static_cast<int>((BitCast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023; }
 
 // The line function at step length p along a ray, with every intermediate
 // value it computes; J is bitwise the value of the ray at p. It is an
@@ -53,7 +54,7 @@ struct Ray {
 
     // The ray from u, whose gradient g = Jg(u) the caller has taken.
     static Ray At(const double* u, const double* g) { return Ray{u[0], u[1], g[0], g[1]}; }
-    double operator()(double alf) const { return JnAt(u0 - g0 * alf, u1 - g1 * alf); }
+    double operator()(double alf) const { return Watched(JnAt(u0 - g0 * alf, u1 - g1 * alf)); }
     // With a zero gradient every trial point is u itself: J is constant.
     bool Level() const { return g0 == 0 && g1 == 0; }
     // True when no evaluation at a step length in [0, alf] can overflow:
@@ -79,7 +80,7 @@ struct Ray {
         c.T2 = 1 - c.P;
         c.A = c.T1 * c.T1;
         c.B = c.T2 * c.T2;
-        c.J = c.A + c.B;
+        c.J = Watched(c.A + c.B);
         return c;
     }
     // True only when it is proven that J does not rise along the scan points
@@ -94,13 +95,21 @@ struct Ray {
     // where no evaluation can fault (below FaultFreeBelow). Returns the
     // shifts made, and adds the evaluations made to made.
     std::uint64_t Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const;
-    static constexpr int kWalkLanes = 8;  // the most lanes of a walk's vectors
+    static constexpr int kWalkLanes = 8;  // the points a walk evaluates at once, on every processor
     // Walks the scan on in the same way through points made ahead: from the
     // state whose right end is s[0], through s[1], s[2], ... s[most] and a
     // few more that the walk may evaluate past its end (kWalkLanes - 1).
     std::uint64_t WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
                              std::uint64_t& made) const;
 };
+
+// The widths of vector the walks can use on this processor, the narrowest
+// 0 and the widest WalkWidths() - 1, and the choice of one for the whole
+// process (a width it lacks, or -1, chooses the widest). Every width makes
+// the same shifts and the same evaluations; the choice lets tests and
+// benchmarks compare them on one machine.
+int WalkWidths();
+void UseWalkWidth(int n);
 
 // The line of type Line from u, its gradient computed here.
 template <class Line>

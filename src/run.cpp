@@ -22,6 +22,18 @@ bool ParseSearch(const std::string& text, Search& s)
     return false;
 }
 
+const char* EndingName(Ending e)
+{
+    switch (e) {
+    case Ending::converged: return "converged";
+    case Ending::left_area: return "left_area";
+    case Ending::cycle: return "cycle";
+    case Ending::stopped: return "stopped";
+    case Ending::fault: return "fault";
+    }
+    return "";
+}
+
 std::string StopText(const RunContext& r)
 {
     const Work& w = r.work;
@@ -62,10 +74,15 @@ void ReportStop(const RunContext& r, const char* program)
     std::fprintf(stderr, "%s: %s\n", program, StopText(r).c_str());
 }
 
+std::string CycleText(const RunContext& r)
+{
+    return Formatted(
+        "the descent repeats a cycle of %llu points, so no move will be shorter than the threshold e=%.17g; it "
+        "ends at the point where the repeat was found",
+        static_cast<unsigned long long>(r.cycle), r.p.e);
+}
+
 void ReportCycle(const RunContext& r, const char* program)
 {
-    std::fprintf(stderr,
-                 "%s: the descent repeats a cycle of %llu points, so no move will be shorter than the threshold "
-                 "e=%.17g; it ends at the point where the repeat was found\n",
-                 program, static_cast<unsigned long long>(r.cycle), r.p.e);
+    std::fprintf(stderr, "%s: %s\n", program, CycleText(r).c_str());
 }

@@ -91,9 +91,15 @@ struct RunContext {
     DescentRecorder recorder;
 };
 
+// How a descent ended, in one word as the tools write it: "converged",
+// "left_area", "cycle", "stopped" or "fault".
+const char* EndingName(Ending e);
+
 // Why the run stopped, in one sentence without the program's name.
 std::string StopText(const RunContext& r);
 // Writes "program: " and StopText(r) to standard error.
 void ReportStop(const RunContext& r, const char* program);
+// That the descent ended on a cycle, in one sentence without the program's name.
+std::string CycleText(const RunContext& r);
 // Writes the line that tells a caller that the descent ended on a cycle.
 void ReportCycle(const RunContext& r, const char* program);

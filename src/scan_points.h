@@ -9,10 +9,11 @@
 // lie in the same binade, the points ahead are therefore known exactly as
 // b + j*D as long as they stay below top; j*D and the sum are exact there.
 #pragma once
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "bits.h"
 
 namespace line {
 
@@ -87,10 +88,10 @@ inline bool InOneBinade(const ScanState& w, double next, double& top, double& D)
 {
     if (!(w.b >= 0x1p-1022 && next > w.b))
         return false;
-    const std::uint64_t field = std::bit_cast<std::uint64_t>(w.b) >> 52;
+    const std::uint64_t field = BitCast<std::uint64_t>(w.b) >> 52;
     if (field + 1 >= 2047)
         return false;
-    top = std::bit_cast<double>((field + 1) << 52);
+    top = BitCast<double>((field + 1) << 52);
     D = next - w.b;
     return w.mid >= top / 2 && next < top;
 }
@@ -105,10 +106,10 @@ inline bool KnownAhead(const ScanState& w, double next, KnownPoints& ahead)
     double top;  // the power of two above b
     if (w.b >= 0x1p-1022) {
         // A normal b: its exponent field one higher, its fraction 0.
-        const std::uint64_t field = std::bit_cast<std::uint64_t>(w.b) >> 52;
+        const std::uint64_t field = BitCast<std::uint64_t>(w.b) >> 52;
         if (field + 1 >= 2047)
             return false;
-        top = std::bit_cast<double>((field + 1) << 52);
+        top = BitCast<double>((field + 1) << 52);
     } else {
         int ex = 0;
         std::frexp(w.b, &ex);

@@ -6,6 +6,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "fault_flags.h"
+
 namespace line {
 
 // Arithmetic traps held while it lives: a point ahead of the scan may lie
@@ -13,15 +15,19 @@ namespace line {
 // finite is where a fault happened; the scan evaluates such a point again,
 // with the traps as the run has them, if it gets there. Leaving restores the
 // traps and the flags as they were. Doubles are computed in the SSE unit, so
-// its control register is all there is to hold where the processor has one.
+// its control register is all there is to hold where the processor has one;
+// where there are no flags, the faults watched are held.
 class TrapsHeld {
 public:
 #if defined(__SSE2__)
     TrapsHeld() : csr_(_mm_getcsr()) { _mm_setcsr(csr_ | kMaskAll); }
     ~TrapsHeld() { _mm_setcsr(csr_); }
-#else
+#elif defined(DESCENT_FAULT_FLAGS)
     TrapsHeld() { std::feholdexcept(&env_); }
     ~TrapsHeld() { std::fesetenv(&env_); }
+#else
+    TrapsHeld() : faults_(RaisedFaults()) {}
+    ~TrapsHeld() { RestoreFaults(faults_); }
 #endif
     TrapsHeld(const TrapsHeld&) = delete;
     TrapsHeld& operator=(const TrapsHeld&) = delete;
@@ -30,8 +36,10 @@ private:
 #if defined(__SSE2__)
     static constexpr unsigned kMaskAll = 0x1f80;  // the six exception masks
     unsigned csr_;
-#else
+#elif defined(DESCENT_FAULT_FLAGS)
     std::fenv_t env_;
+#else
+    int faults_;
 #endif
 };
 

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
 #include "fault_report.h"
+#include "main_module.h"
 #include "min_lib2.h"
 #include "ray.h"
 
@@ -115,6 +117,34 @@ TEST(FaultsWithTheTrapsOff, TheDescentEndsOnTheIterationThatRaisedOne)
     EXPECT_STREQ(FaultKindOfFlags(FE_INVALID), "Domain");
     EXPECT_STREQ(FaultKindOfFlags(FE_DIVBYZERO | FE_INVALID), "Divide by 0");
     EXPECT_STREQ(FaultKindOfFlags(FE_OVERFLOW | FE_INVALID), "Overflow");
+}
+
+// A step that stays finite but lands where the distance from the origin
+// overflows: x*x + y*y passes the largest double at y = 2^512, while Jn there
+// is still 2^1023. The traps end the program in the area test; with the
+// traps off the descent ends on that fault in the same iteration, not as a
+// point that left the area.
+TEST(FaultsWithTheTrapsOff, AFaultInTheAreaTestEndsTheIterationAsTheTrapsWould)
+{
+    RunContext r;
+    r.p = Params{1e-6, 1e-153, 2e-153, {8.187737150746413e+76, 0x1p512}};
+    double end[2];
+    Descend<MethodLine>(r, r.p.u0, end);
+    EXPECT_EQ(r.end, Ending::fault);
+    EXPECT_EQ(r.N, 1);
+    EXPECT_STREQ(FaultKindOfFlags(r.faults), "Overflow");
+    EXPECT_TRUE(std::isfinite(end[0]) && std::isfinite(end[1]));
+    EXPECT_TRUE(std::isfinite(Jn(end)));
+
+    EXPECT_EXIT(
+        {
+            RunContext traps;
+            traps.p = r.p;
+            EnableFaultReport();
+            Descend<MethodLine>(traps, traps.p.u0, end);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(3), "^Floating point error: Overflow\\.\nAbnormal program termination\n$");
 }
 
 }  // namespace

@@ -135,11 +135,9 @@ TEST_F(MapCommand, EveryCellIsTheDescentOfTheProgramFromItsCentre)
             run.p.u0[0] = start[0];
             run.p.u0[1] = start[1];
             double end[2];
-            double jn = Descend<MethodLine>(run, run.p.u0, end);
+            Descend<MethodLine>(run, run.p.u0, end);
             EXPECT_TRUE(Same(cell.end[0], end[0]) && Same(cell.end[1], end[1])) << where;
-            if (run.end != Ending::stopped) {
-                EXPECT_TRUE(Same(cell.jn, jn)) << where;
-            }
+            EXPECT_TRUE(Same(cell.jn, JnAt(end[0], end[1]))) << where;
             EXPECT_EQ(cell.N, run.N) << where;
             EXPECT_EQ(cell.ending, run.end) << where;
             EXPECT_EQ(cell.stop, run.work.stop) << where;

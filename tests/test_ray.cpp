@@ -90,6 +90,47 @@ TEST(RayAgainstPlainLine, DescentIsBitIdentical)
     }
 }
 
+// Every width of vector the processor offers walks the same shifts and
+// makes the same evaluations, so that counts printed on one machine are the
+// counts of every other (and of the browser's build, which walks two lanes).
+TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
+{
+    struct Seen {
+        long N;
+        std::uint64_t made, method;
+        double end[2];
+        std::vector<Step> steps;
+    };
+    auto run = [](const RunCase& c, Search search) {
+        Seen s;
+        RunContext r;
+        s.steps = Record<Ray>(c, r, s.end, search);
+        s.N = r.N;
+        s.made = r.work.made;
+        s.method = r.work.method;
+        return s;
+    };
+    for (Search search : {Search::golden, Search::dichotomy}) {
+        for (const auto& c : kRuns) {
+            UseWalkWidth(0);
+            const Seen narrow = run(c, search);
+            for (int width = 1; width < WalkWidths(); ++width) {
+                UseWalkWidth(width);
+                const Seen wide = run(c, search);
+                const std::string name = std::string(c.name) + ", " + SearchName(search) + ", width " +
+                                         std::to_string(width);
+                EXPECT_EQ(wide.N, narrow.N) << name;
+                EXPECT_EQ(wide.made, narrow.made) << name;
+                EXPECT_EQ(wide.method, narrow.method) << name;
+                EXPECT_EQ(wide.end[0], narrow.end[0]) << name;
+                EXPECT_EQ(wide.end[1], narrow.end[1]) << name;
+                EXPECT_TRUE(wide.steps == narrow.steps) << name;
+            }
+        }
+    }
+    UseWalkWidth(-1);
+}
+
 TEST(RayAgainstPlainLine, ScanMatchesOnRaysOfEveryKind)
 {
     // Single scans: starts, steps and limits chosen so that the scan ends

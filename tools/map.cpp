@@ -45,10 +45,9 @@ Cell DescendCell(const MapGrid& grid, int row, int col, const double* start)
     cell.col = col;
     cell.start[0] = start[0];
     cell.start[1] = start[1];
-    double jn = Descend<MethodLine>(run, run.p.u0, cell.end);
-    // On a stop the descent hands back no value, but the point it reached
-    // is still worth a look.
-    cell.jn = run.end == Ending::stopped ? JnAt(cell.end[0], cell.end[1]) : jn;
+    Descend<MethodLine>(run, run.p.u0, cell.end);
+    // Also on a stop, the point reached is worth a look.
+    cell.jn = JnAt(cell.end[0], cell.end[1]);
     cell.N = run.N;
     cell.ending = run.end;
     cell.stop = run.work.stop;

@@ -16,18 +16,6 @@ namespace {
 const char kColumns[] = "row,col,x0,y0,x,y,Jn,N,ending,detail,evaluations,made";
 const char kMagic[] = "# descent-map ";
 
-const char* EndingName(Ending e)
-{
-    switch (e) {
-    case Ending::converged: return "converged";
-    case Ending::left_area: return "left_area";
-    case Ending::cycle: return "cycle";
-    case Ending::stopped: return "stopped";
-    case Ending::fault: return "fault";
-    }
-    return "";
-}
-
 const char* StopName(Stop s)
 {
     switch (s) {
@@ -40,7 +28,7 @@ const char* StopName(Stop s)
 }
 
 // The flag of each kind the fault report names, to find the kind's own text again.
-const int kFaultKinds[] = {FE_OVERFLOW, FE_DIVBYZERO, FE_INVALID};
+const int kFaultKinds[] = {kFaultOverflow, kFaultDivide, kFaultInvalid};
 
 std::string RowsText(RowSpan span) { return Formatted("%d-%d", span.first, span.last - 1); }
 

@@ -13,45 +13,6 @@
 
 namespace {
 
-// The hues, one per destination, in the order of Destination; they stay
-// apart for the common kinds of colour blindness.
-constexpr Rgb kHues[kDestinations] = {
-    {0, 114, 178},    // (-1, 1): blue
-    {213, 94, 0},     // (1, 1): vermilion
-    {0, 158, 115},    // elsewhere: bluish green
-    {140, 140, 140},  // left the area: grey
-    {204, 121, 167},  // stopped: reddish purple
-    {240, 228, 66},   // fault: yellow
-};
-
-constexpr int kLevels = 256;  // shades of each hue
-
-// Shade 0 mixes the hue with white, the middle shade is the hue itself, the
-// last mixes it with black.
-Rgb Shade(Destination where, int level)
-{
-    const Rgb& hue = kHues[static_cast<int>(where)];
-    const double t = static_cast<double>(level) / (kLevels - 1);
-    Rgb out;
-    for (int i = 0; i < 3; ++i) {
-        const double c = hue[static_cast<size_t>(i)];
-        const double pale = c + (255 - c) * 0.6;
-        const double deep = c * 0.3;
-        const double v = t < 0.5 ? pale + (c - pale) * (t * 2) : c + (deep - c) * (t * 2 - 1);
-        out[static_cast<size_t>(i)] = static_cast<std::uint8_t>(std::lround(v));
-    }
-    return out;
-}
-
-// The level of position t in [0, 1] of the scale.
-int LevelAt(double t) { return std::clamp(static_cast<int>(t * kLevels), 0, kLevels - 1); }
-
-// The level of n iterations on the scale from 1 to top.
-int LevelOf(int n, int top)
-{
-    return LevelAt(n <= 1 ? 0 : std::log10(static_cast<double>(n)) / std::log10(static_cast<double>(top)));
-}
-
 // A 5 by 8 font, the last row below the base line; "#" is ink.
 struct Glyph {
     char c;
@@ -221,10 +182,6 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length)
 }
 
 }  // namespace
-
-int ScaleTop(int largest_n) { return std::max(10, largest_n); }
-
-Rgb CellColour(Destination where, int n, int top) { return Shade(where, LevelOf(n, top)); }
 
 Rgb RampColour(Destination where, double t) { return Shade(where, LevelAt(t)); }
 

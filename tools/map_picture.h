@@ -7,17 +7,8 @@
 #include <vector>
 
 #include "map.h"
+#include "map_shades.h"
 #include "output_file.h"
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-// The iteration scale runs from 1 to the largest N of the map, or to 10 if
-// that is less; its top.
-int ScaleTop(int largest_n);
-
-// The colour of a cell: the hue of its destination, pale for one iteration
-// and deep at the top of the scale, evenly in log N; deep beyond it.
-Rgb CellColour(Destination where, int n, int top);
 
 // The shade of a destination at position t of the scale, 0 for one
 // iteration and 1 for its top.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "bits.h"
 #include "fault_report.h"
 #include "main_module.h"
 #include "min_lib2.h"
@@ -212,9 +213,8 @@ void KeepForFigure(void* ctx, const Iteration& it) { static_cast<PathKeeper*>(ct
 // The shortest text that reads back as the same double.
 void AppendNumber(std::string& out, double value)
 {
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    char text[kShortestTextRoom];
+    out.append(text, ShortestText(text, value));
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Headless chromium driven over the DevTools protocol through a pipe
+// (--remote-debugging-pipe): requests go to the browser on file descriptor 3,
+// its answers and events come on 4, each message JSON ended by a zero byte.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+// The browser on PATH, or null.
+export function findChromium() {
+    for (const name of ['chromium', 'chromium-browser']) {
+        try {
+            return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim() || null;
+        } catch {
+            // not this one
+        }
+    }
+    return null;
+}
+
+export async function launch(binary) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-chromium-'));
+    const flags = [
+        '--headless',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        `--user-data-dir=${profile}`,
+        '--remote-debugging-pipe',
+        'about:blank',
+    ];
+    // The sandbox cannot start as root; the project's users are not root.
+    if (process.getuid && process.getuid() === 0) flags.unshift('--no-sandbox');
+    const child = spawn(binary, flags, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
+    const toBrowser = child.stdio[3];
+    const fromBrowser = child.stdio[4];
+    let next = 1;
+    const pending = new Map();
+    const listeners = [];
+    let buffer = Buffer.alloc(0);
+    fromBrowser.on('data', (chunk) => {
+        buffer = Buffer.concat([buffer, chunk]);
+        for (let end; (end = buffer.indexOf(0)) >= 0; ) {
+            const message = JSON.parse(buffer.subarray(0, end).toString('utf8'));
+            buffer = buffer.subarray(end + 1);
+            if (message.id && pending.has(message.id)) {
+                const { resolve, reject } = pending.get(message.id);
+                pending.delete(message.id);
+                if (message.error) reject(new Error(JSON.stringify(message.error)));
+                else resolve(message.result);
+            } else {
+                for (const l of listeners) l(message);
+            }
+        }
+    });
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    const send = (method, params = {}, sessionId) =>
+        new Promise((resolve, reject) => {
+            const id = next++;
+            pending.set(id, { resolve, reject });
+            toBrowser.write(JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) }) + '\0');
+        });
+    const { targetId } = await Promise.race([
+        send('Target.createTarget', { url: 'about:blank' }),
+        exited.then(() => {
+            throw new Error('chromium ended at start: ' + stderr);
+        }),
+    ]);
+    const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+    const page = (method, params) => send(method, params, sessionId);
+    await page('Page.enable');
+    await page('Runtime.enable');
+    const errors = [];
+    listeners.push((m) => {
+        if (m.method === 'Runtime.exceptionThrown') errors.push(m.params.exceptionDetails.exception?.description ?? m.params.exceptionDetails.text);
+        if (m.method === 'Runtime.consoleAPICalled' && m.params.type === 'error')
+            errors.push(m.params.args.map((a) => a.value ?? a.description).join(' '));
+    });
+    return {
+        page,
+        errors,
+        async evaluate(expression) {
+            const r = await page('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+            if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
+            return r.result.value;
+        },
+        async size(width, height, mobile = false) {
+            await page('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile });
+        },
+        async open(url) {
+            await page('Page.navigate', { url });
+        },
+        async screenshot(file) {
+            const { data } = await page('Page.captureScreenshot', { format: 'png' });
+            fs.writeFileSync(file, Buffer.from(data, 'base64'));
+        },
+        async click(x, y) {
+            for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased'])
+                await page('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+        },
+        async key(key, code, keyCode) {
+            for (const type of ['keyDown', 'keyUp'])
+                await page('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode: keyCode });
+        },
+        async close() {
+            try {
+                await send('Browser.close');
+            } catch {
+                child.kill();
+            }
+            await exited;
+            fs.rmSync(profile, { recursive: true, force: true });
+        },
+    };
+}

@@ -1,0 +1,39 @@
+// A worker of the page: it loads the library's module and answers the
+// page's requests (messages.js) one at a time: runs, line searches, files,
+// rows of the map. `createExplorer` is the module's factory, whose text the
+// page puts before this worker's own.
+import { transferables } from './messages.js';
+import { openLibrary } from './library.js';
+
+const answer = (message) => self.postMessage(message, transferables(message));
+
+openLibrary(self.createExplorer).then((library) => {
+    // The run whose trace the library holds; a worker started afresh holds none.
+    let held = '';
+    const run = (params) => {
+        held = JSON.stringify(params);
+        return library.run(params);
+    };
+    const holding = (params) => {
+        if (JSON.stringify(params) !== held) run(params);
+    };
+    const handlers = {
+        run: (m) => {
+            const trace = run(m.params);
+            if (m.k >= 1 && trace.iterations >= 1) trace.detail = library.iteration(Math.min(m.k, trace.iterations));
+            return trace;
+        },
+        iteration: (m) => (holding(m.params), library.iteration(m.k)),
+        file: (m) => (holding(m.params), { format: m.format, text: library.file(m.format) }),
+        'map-row': (m) => library.mapRow(m.params, m.window, m.width, m.height, m.row),
+    };
+    self.onmessage = (event) => {
+        const m = event.data;
+        try {
+            answer({ kind: m.kind, id: m.id, ...handlers[m.kind](m) });
+        } catch (error) {
+            answer({ kind: 'failed', id: m.id, text: String(error) });
+        }
+    };
+    answer({ kind: 'ready' });
+});
