@@ -30,15 +30,18 @@ void Scan(benchmark::State& state, double x, double y)
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 
+// The golden-section search of the default descent's first step, on the
+// bracket its scan found.
 template <class Line>
 void Golden(benchmark::State& state)
 {
-    const double u[2] = {0, 1};
+    const double u[2] = {7, 1};
+    RunContext scanned;
+    const Line J = LineFrom<Line>(u);
+    FindSegm(scanned, J);
     for (auto _ : state) {
-        RunContext r;
-        r.a = 0;
-        r.b = 1;
-        benchmark::DoNotOptimize(Min2(r, LineFrom<Line>(u)));
+        RunContext r = scanned;
+        benchmark::DoNotOptimize(Min2(r, J));
     }
 }
 

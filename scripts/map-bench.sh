@@ -4,8 +4,11 @@
 # per second per core against the library's descent in a loop (map_loop), on
 # one core and on every core (one loop per core, each on a share of the rows).
 # Then the sizes of the PNG and the CSV, and the share of each ending.
-# Each time is the best of the runs, which alternate.
-# Usage: bash scripts/map-bench.sh [runs, default 3]
+# Each time is the best of the runs, which alternate. With
+# DESCENT_MAP_BASELINE naming another build of descent-map, that build draws
+# the same map on one thread in every run too, and the ratio of the two times
+# is printed.
+# Usage: [DESCENT_MAP_BASELINE=PROGRAM] bash scripts/map-bench.sh [runs, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -43,11 +46,15 @@ for ((t = 1; t < cores; t *= 2)); do
 done
 counts+=("$cores")
 declare -A times
-csv=() loop_one=() loop_all=()
+baseline=${DESCENT_MAP_BASELINE:-}
+csv=() loop_one=() loop_all=() base_one=()
 for ((r = 0; r < runs; r++)); do
     for t in "${counts[@]}"; do
         times[$t]+=" $(wall "$map" --quiet --threads "$t" --png "$out/map.png")"
     done
+    if [ -n "$baseline" ]; then
+        base_one+=("$(wall "$baseline" --quiet --threads 1 --png "$out/baseline.png")")
+    fi
     csv+=("$(wall "$map" --quiet --png "$out/map.png" --csv "$out/map.csv")")
     loop_one+=("$(wall "$loop")")
     loop_all+=("$(wall loops)")
@@ -75,6 +82,11 @@ awk -v t1="$t1" -v tn="$tn" -v tc="$tc" -v l1="$l1" -v ln="$ln" -v n="$cores" -v
     printf "parallel efficiency, %d threads against 1: %.2f\n", n, t1 / (n * tn)
     printf "descents/s per core, map against loop: %.2f on 1 core, %.2f on %d cores\n", l1 / t1, ln / tn, n
 }'
+if [ -n "$baseline" ]; then
+    awk -v t1="$t1" -v b="$(best "${base_one[@]}")" 'BEGIN {
+        printf "baseline, 1 thread: %.3f s; this build against it: %.3f\n", b, t1 / b
+    }'
+fi
 echo "files: map.png $(stat -c %s "$out/map.png") bytes, map.csv $(stat -c %s "$out/map.csv") bytes"
 # Where the descents went, as the picture's hues count them.
 awk -F, '

@@ -93,23 +93,23 @@ mutation "square error without the error of its argument" $C 'auto square_error'
 mutation "fall bounded by its upper end" $C 'bool FallBeyondRounding(' \
     'double r = Difference(Product(t1, v), Product(w, t2)).lo;' \
     'double r = Difference(Product(t1, v), Product(w, t2)).hi;' lib
-mutation "Rounded without its gap" $C 'Interval Rounded(' 'double gap = Ulp(Magnitude(range));' \
+mutation "StepChange without its gap" $C 'Interval StepChange(' 'double gap = Ulp(LargestAbs(range));' \
     'double gap = 0;' lib
-mutation "Rounded with half its gap" $C 'Interval Rounded(' 'double gap = Ulp(Magnitude(range));' \
-    'double gap = Ulp(Magnitude(range)) / 2;' lib
-mutation "Rounded without its Down" $C 'Interval Rounded(' 'Down(exact.lo - gap)' 'exact.lo - gap' lib \
+mutation "StepChange with half its gap" $C 'Interval StepChange(' 'double gap = Ulp(LargestAbs(range));' \
+    'double gap = Ulp(LargestAbs(range)) / 2;' lib
+mutation "StepChange without its Down" $C 'Interval StepChange(' 'Down(exact.lo - gap)' 'exact.lo - gap' lib \
     "known: the grid step after it gives the same bound within 2^52 units, where rounding to nearest cannot pass a multiple of the unit (each is a double); beyond, a tie may cost one unit"
-mutation "Rounded without its Up" $C 'Interval Rounded(' 'Up(exact.hi + gap)' 'exact.hi + gap' lib \
+mutation "StepChange without its Up" $C 'Interval StepChange(' 'Up(exact.hi + gap)' 'exact.hi + gap' lib \
     "known: the grid step after it gives the same bound within 2^52 units, where rounding to nearest cannot pass a multiple of the unit (each is a double); beyond, a tie may cost one unit"
-mutation "Rounded: equal ends mean constant, monotone or not" $C 'Interval Rounded(' \
+mutation "StepChange: equal ends mean constant, monotone or not" $C 'Interval StepChange(' \
     'if ((never_falls || never_rises) && at_lo == at_hi)' 'if (at_lo == at_hi)' lib
-mutation "Rounded: grid of the largest magnitude" $C 'Interval Rounded(' \
+mutation "StepChange: grid of the largest magnitude" $C 'Interval StepChange(' \
     'Ulp(std::min(std::fabs(range.lo), std::fabs(range.hi)))' \
     'Ulp(std::max(std::fabs(range.lo), std::fabs(range.hi)))' lib
-mutation "Rounded: grid of a range through zero" $C 'Interval Rounded(' \
+mutation "StepChange: grid of a range through zero" $C 'Interval StepChange(' \
     'bool holds_zero = range.lo <= 0 && range.hi >= 0;' 'bool holds_zero = false;' lib \
     "known: it narrows the change of X or T by less than one unit, which the gap of the next node swamps; no stretch found where it certifies a rise"
-mutation "Rounded: the kEta grid of a range through zero gives 0" $C 'Interval Rounded(' 'holds_zero ? kEta :' \
+mutation "StepChange: the kEta grid of a range through zero gives 0" $C 'Interval StepChange(' 'holds_zero ? kEta :' \
     'holds_zero ? 0 :' lib \
     "known: a unit of 0 leaves the bounds off the grid, wider, so the proof only holds less often"
 mutation "change of P without its factor 2" $C 'SquareChanges ChangesOf(' \
@@ -141,23 +141,39 @@ mutation "NoRise without the finite range of J" $C 'bool NoRise(' 'if (!std::isf
 mutation "certificates on rays up to 2^500" $C 'constexpr double kModerate' '0x1p240' '0x1p500' lib
 
 Y=src/ray.h
-mutation "CannotFault always true" $Y 'bool CannotFault(' 'return Magnitude(u0) <= 248' \
-    'return true || Magnitude(u0) <= 248' lib
-mutation "CannotFault: first coordinate up to 2^257" $Y 'bool CannotFault(' 'Magnitude(u0) <= 248' \
-    'Magnitude(u0) <= 256' lib
-mutation "CannotFault: second coordinate up to 2^513" $Y 'bool CannotFault(' 'Magnitude(u1) <= 248' \
-    'Magnitude(u1) <= 512' lib
-mutation "CannotFault: g0*alf up to 2^257" $Y 'bool CannotFault(' 'Magnitude(g0) + Magnitude(alf) <= 247' \
-    'Magnitude(g0) + Magnitude(alf) <= 255' lib
-mutation "CannotFault: g1*alf up to 2^513" $Y 'bool CannotFault(' 'Magnitude(g1) + Magnitude(alf) <= 247' \
-    'Magnitude(g1) + Magnitude(alf) <= 511' lib
+mutation "CannotFault always true" $Y 'bool CannotFault(' 'return Exponent(u0) <= 248' \
+    'return true || Exponent(u0) <= 248' lib
+mutation "CannotFault: first coordinate up to 2^257" $Y 'bool CannotFault(' 'Exponent(u0) <= 248' \
+    'Exponent(u0) <= 256' lib
+mutation "CannotFault: second coordinate up to 2^513" $Y 'bool CannotFault(' 'Exponent(u1) <= 248' \
+    'Exponent(u1) <= 512' lib
+mutation "CannotFault: g0*alf up to 2^257" $Y 'bool CannotFault(' 'Exponent(g0) + Exponent(alf) <= 247' \
+    'Exponent(g0) + Exponent(alf) <= 255' lib
+mutation "CannotFault: g1*alf up to 2^513" $Y 'bool CannotFault(' 'Exponent(g1) + Exponent(alf) <= 247' \
+    'Exponent(g1) + Exponent(alf) <= 511' lib
 
-L=src/line_search.h
+L=src/traps_held.h
 mutation "TrapsHeld does not mask" $L 'class TrapsHeld' '{ _mm_setcsr(csr_ | kMaskAll); }' '{}' lib
 mutation "TrapsHeld does not restore" $L 'class TrapsHeld' '~TrapsHeld() { _mm_setcsr(csr_); }' \
     '~TrapsHeld() {}' lib
 mutation "a NaN keeps the scan going" src/scan_points.h 'struct GoOn' 'return u1 >= u2 && Below(b);' \
     'return !(u1 < u2) && Below(b);' lib
+
+W=src/ray_walk.inc
+mutation "the walk's state keeps its old left end" $W 'std::uint64_t WalkOf(' 'line::ScanState{at[i - 2],' \
+    'line::ScanState{w.a,' lib
+mutation "the walk passes a block where a lane stops" $W 'std::uint64_t WalkOf(' 'if (mask != kAll ||' \
+    'if (mask == 0 ||' lib
+mutation "the walk counts a block too few" $W 'std::uint64_t WalkOf(' 'made += blocks * kBlock;' \
+    'made += (blocks - 1) * kBlock;' lib
+
+S=src/min_lib1.cpp
+mutation "the forecast golden section on segments whose square overflows" $S 'double Min2(RunContext& r' \
+    ' && std::fabs(r.b - r.a) <= 0x1p500' '' lib
+mutation "the least length that goes on taken as e" $S 'double LeastGoingLength(' 'if (Goes(0, e))' \
+    'if (e > 0) return e; if (Goes(0, e))' lib
+mutation "the least length that goes on, one too many" $S 'double LeastGoingLength(' 'return BitCast<double>(hi);' \
+    'return BitCast<double>(hi + 1);' lib
 
 N=src/number_reader.cpp
 mutation "reader's white space without \\r" $N 'bool IsSpace(' " || c == '\\r'" '' lib
@@ -167,7 +183,7 @@ mutation "reader's white space without \\f" $N 'bool IsSpace(' " || c == '\\f'" 
 P=tools/descent_plot.cpp
 mutation "descent-plot without its fault report" $P 'int main(' 'EnableFaultReport();' '' plot
 mutation "descent-plot: a failed CSV write skips the SVG" $P 'int main(' \
-    'ok = Write(options.svg, TraceSvg(trace)) && ok;' 'ok = ok && Write(options.svg, TraceSvg(trace));' plot
+    'if (!options.svg.empty() && !WriteOutput(' 'if (csv_ok && !options.svg.empty() && !WriteOutput(' plot
 
 # A copy of the tree as it is now, committed or not, built once in full.
 copy=$(mktemp -d)

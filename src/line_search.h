@@ -192,7 +192,9 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz,
 // the forecast is decided as soon as the model is, while one on the value
 // waits for the value, so that a branch the processor guessed wrong costs
 // little, and one it guessed right lets it run on from pass to pass. Every
-// evaluation, its order and every outcome are those of GoldenSection.
+// evaluation, its order and every outcome are those of GoldenSection. The
+// segment's test is made on its length against least, LeastGoingLength(e),
+// which gives GoldenSection's outcome without its product and root.
 //
 // The model. In exact arithmetic the kept point is one of the segment's two
 // golden points, the new point the other. Let t be the lowest point of a
@@ -207,7 +209,8 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz,
 // the new point on the other side; the check catches that too, and the
 // model then takes up the segment as it is.
 template <class Line>
-double GoldenSectionAhead(Counted<Line>& J, double a, double b, double e, double& uz, double inner, double Jinner)
+double GoldenSectionAhead(Counted<Line>& J, double a, double b, double least, double& uz, double inner,
+                          double Jinner)
 {
     double s1 = (3 - std::sqrt(5.0)) / 2;  // golden fractions, s1 + s2 = 1
     double s2 = (std::sqrt(5.0) - 1) / 2;
@@ -254,7 +257,7 @@ double GoldenSectionAhead(Counted<Line>& J, double a, double b, double e, double
     bool lower = false;  // t lies in the lower half of the segment, as the model says
     // A pass up to its forecast; false where the search ends before it.
     const auto place = [&] {
-        if (!(std::sqrt((b1 - a1) * (b1 - a1)) >= e))
+        if (!(std::fabs(b1 - a1) >= least))
             return false;
         before = b1 - a1;
         u2 = a1 + b1 - u1;  // mirror of the kept point

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
+#include "bits.h"
 #include "line_search.h"
+#include "traps_held.h"
 #include "main_module.h"
 
 template <class Line>
@@ -19,14 +23,51 @@ void FindSegm(RunContext& r, const Line& J)
     r.Jinner = s.Jinner;
 }
 
+namespace {
+
+// The test of a search's segment of length d, as the searches make it.
+bool Goes(double d, double e) { return std::sqrt(d * d) >= e; }
+
+}  // namespace
+
+double LeastGoingLength(double e)
+{
+    // A product and a root rounded to nearest are monotone, so the lengths
+    // that go on are the doubles from the least one up: found by bisection
+    // on the bits of the non-negative doubles, whose order is theirs.
+    // Squares that overflow and a threshold that is not a number must not
+    // report a fault here, nor leave a flag behind.
+    line::TrapsHeld held;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    if (!Goes(kInf, e))
+        return std::numeric_limits<double>::quiet_NaN();
+    std::uint64_t lo = 0, hi = BitCast<std::uint64_t>(kInf);  // the least is in (lo, hi], or 0
+    if (Goes(0, e))
+        return 0;
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        (Goes(BitCast<double>(mid), e) ? hi : lo) = mid;
+    }
+    return BitCast<double>(hi);
+}
+
 template <class Line>
 double Min2(RunContext& r, const Line& J)
 {
     line::Counted<Line> counted(J, r.work);
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (line::SkipsAhead<Line>) {
-        if (J.CannotFault(std::max(std::fabs(r.a), std::fabs(r.b))))
-            return line::GoldenSectionAhead(counted, r.a, r.b, r.p.e, r.uz, r.inner, r.Jinner);
+        // Its test of the segment's length skips the square, so the square
+        // must not overflow either: the segments only shrink from [a, b].
+        if (J.CannotFault(std::max(std::fabs(r.a), std::fabs(r.b))) && std::fabs(r.b - r.a) <= 0x1p500) {
+            // The least length that goes on, found once for each threshold.
+            thread_local double e = std::numeric_limits<double>::quiet_NaN(), least = e;
+            if (BitCast<std::uint64_t>(r.p.e) != BitCast<std::uint64_t>(e)) {
+                e = r.p.e;
+                least = LeastGoingLength(e);
+            }
+            return line::GoldenSectionAhead(counted, r.a, r.b, least, r.uz, r.inner, r.Jinner);
+        }
     }
 #endif
     return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz);

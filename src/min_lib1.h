@@ -16,6 +16,11 @@ double Min2(RunContext& r, const Line& J);
 template <class Line>
 double Min1(RunContext& r, const Line& J);
 
+// The least segment length d >= 0 that a search's test sqrt(d*d) >= e lets
+// go on: the test holds exactly where |d| >= LeastGoingLength(e), and for no
+// d where that is not a number (e is not a number).
+double LeastGoingLength(double e);
+
 // The same along the anti-gradient ray from u, bound to the parameter block
 // and to the program's run.
 void FindSegm(double* u);

@@ -1,5 +1,9 @@
 // The bracketing scan, the golden-section search and the dichotomy search.
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 
 #include "block.h"
 
@@ -172,6 +176,55 @@ TEST_F(Narrow, FirstCutKeepsTheBetterTestPoint)
     EXPECT_GT(J(0.001 * s1, u), J(0.001 * s2, u));
     EXPECT_EQ(Min2(u), J(0.001 * s2, u));
     EXPECT_EQ(uz, 0.001 * s2);
+}
+
+// The length a segment must have to go on: the search's own test holds from
+// it up and below it nowhere, for thresholds of every kind, also where the
+// square underflows or overflows.
+TEST(LeastGoingLength, TheSearchTestHoldsFromItUp)
+{
+    auto goes = [](double d, double e) { return std::sqrt(d * d) >= e; };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double thresholds[] = {0.000001,
+                                 1,
+                                 0.1,
+                                 1e-300,
+                                 1e-160,  // squares near it are subnormal
+                                 5e-324,
+                                 std::numeric_limits<double>::min(),
+                                 1e154,
+                                 1e300,  // passes only where the square overflows
+                                 std::numeric_limits<double>::max(),
+                                 inf,
+                                 0,
+                                 -0.0,
+                                 -1};
+    std::mt19937_64 random(7);
+    for (double e : thresholds) {
+        const double least = LeastGoingLength(e);
+        ASSERT_GE(least, 0) << e;
+        EXPECT_TRUE(goes(least, e)) << e;
+        if (least > 0) {
+            EXPECT_FALSE(goes(std::nextafter(least, 0.0), e)) << e;
+        }
+        // Lengths about it and far from it, of both signs.
+        for (int k = 0; k < 2000; ++k) {
+            double d = least == 0 ? std::ldexp(static_cast<double>(random() >> 11), -1100 + k)
+                                  : std::nextafter(least, k % 2 ? inf : 0.0);
+            if (k >= 2)
+                d = k < 1000 ? least * std::ldexp(1.0 + static_cast<double>(random() >> 11) * 0x1p-53, -8 + k % 16)
+                             : BitCast<double>(BitCast<std::uint64_t>(least) + (random() % 64) - 32);
+            for (double x : {d, -d})
+                EXPECT_EQ(std::fabs(x) >= least, goes(x, e)) << "e=" << e << " d=" << x;
+        }
+    }
+    // It is found where the traps are on, as in descent: neither the squares
+    // that overflow nor a threshold that is not a number raise a flag.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_TRUE(std::isnan(LeastGoingLength(nan)));
+    EXPECT_GT(LeastGoingLength(1e300), 1e154);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO), 0);
 }
 
 }  // namespace

@@ -172,7 +172,10 @@ TEST_F(Outputs, AFifoAndStandardOutputAreWrittenInPlace)
         const char* command;  // around the tool's run, %s; what it writes ends in got
     };
     const Case cases[] = {
-        {"a FIFO with a reader", "fifo", "mkfifo fifo && { cat fifo >got & %s; wait; }"},
+        // Opening the FIFO both ways never blocks and lets a reader that
+        // is still waiting for a writer go: a tool that dies before it
+        // opens the FIFO fails the case instead of hanging it.
+        {"a FIFO with a reader", "fifo", "mkfifo fifo && { cat fifo >got & %s; s=$?; : <>fifo; wait; exit $s; }"},
         {"- as standard output into a file", "-", "%s >got"},
         {"/dev/stdout into a file", "/dev/stdout", "%s >got"},
         {"/dev/stdout into a pipe", "/dev/stdout", "%s | cat >got"},

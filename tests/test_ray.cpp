@@ -38,6 +38,9 @@ const RunCase kRuns[] = {
     {"tiny h", 7, 1, 0.000001, 1e-9, 0.001},
     {"huge h", 0.5, 0.5, 0.000001, 1000, 1e7},
     {"negative area", 7, 1, 0.000001, 0.001, -1},
+    // On the saddle every step length is safe to evaluate, but the square of
+    // the search's segment overflows: the fault of the plain method.
+    {"saddle, a segment whose square overflows", 0, 0, 0.000001, 1e300, -1.7e308},
     {"coarse", 2, 3, 0.001, 0.01, 50},
     {"minimum outside the area", 0.5, 0.5, 0.000001, 0.001, 1.2},
     {"tight threshold", -3, 2, 1e-12, 0.0001, 10},
