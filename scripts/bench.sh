@@ -24,7 +24,8 @@ transcription=./build-bench/bench/transcription
 plain=./build-plain/descent
 cputime=./build-bench/bench/cputime
 
-echo "CPU: $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ //'); AVX2: $(grep -qw avx2 /proc/cpuinfo 2>/dev/null && echo yes || echo no)"
+has() { grep -qw "$1" /proc/cpuinfo 2>/dev/null && echo yes || echo no; }
+echo "CPU: $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ //'); AVX2: $(has avx2); AVX-512: $(has avx512f)"
 ./build-bench/bench/descent_bench --benchmark_min_time=0.3
 
 inputs=$(mktemp -d)
