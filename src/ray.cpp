@@ -2,7 +2,6 @@
 // scan points known ahead, with the widest vectors the processor has.
 #include "ray.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -146,17 +145,15 @@ int Widest()
     return widest;
 }
 
-// The vectors in use, the widest unless a comparison chose narrower ones.
-std::atomic<int> width{-1};
+// The vectors this thread uses, the widest unless a comparison chose
+// narrower ones.
+thread_local int width = -1;
 
 int Width()
 {
-    int w = width.load(std::memory_order_relaxed);
-    if (w < 0) {
-        w = Widest();
-        width.store(w, std::memory_order_relaxed);
-    }
-    return w;
+    if (width < 0)
+        width = Widest();
+    return width;
 }
 
 bool Wide() { return Width() >= 1; }
@@ -176,7 +173,7 @@ int WalkWidths()
 void UseWalkWidth(int n)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    width.store(n < 0 || n > Widest() ? Widest() : n, std::memory_order_relaxed);
+    width = n < 0 || n > Widest() ? Widest() : n;
 #else
     (void)n;
 #endif

@@ -104,8 +104,8 @@ struct Ray {
 };
 
 // The widths of vector the walks can use on this processor, the narrowest
-// 0 and the widest WalkWidths() - 1, and the choice of one for the whole
-// process (a width it lacks, or -1, chooses the widest). Every width makes
+// 0 and the widest WalkWidths() - 1, and the choice of one for the calling
+// thread (a width it lacks, or -1, chooses the widest). Every width makes
 // the same shifts and the same evaluations; the choice lets tests and
 // benchmarks compare them on one machine.
 int WalkWidths();

@@ -3,7 +3,8 @@
 // method's evaluations, and every iteration of every descent (its point,
 // gradient, step, bracket, new point and the method's evaluations), with the
 // number of iterations and the way the descent ended. Every search makes at
-// most kMadeFactor times the evaluations of the plain method.
+// most kMadeFactor times the evaluations of the plain method, and the same
+// with every width of vector the processor has.
 //
 // Usage: identity_check [--scans N] [--runs M] [--seed S] [--threads T]
 // Prints what it compared and every difference; exits 1 on any difference.
@@ -104,9 +105,25 @@ std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t&
         RunContext plain;
         plain.p = Params{0.000001, h, area, {u[0], u[1]}};
         plain.work.limit = 4000000;
+        const RunContext start = plain;
         RunContext ray = plain;
         FindSegm(plain, LineFrom<PlainLine>(u));
         FindSegm(ray, LineFrom<Ray>(u));
+        // Every narrower width of vector walks the same scan.
+        for (int width = 0; width + 1 < WalkWidths(); ++width) {
+            RunContext narrow = start;
+            UseWalkWidth(width);
+            FindSegm(narrow, LineFrom<Ray>(u));
+            UseWalkWidth(-1);
+            if (narrow.a != ray.a || narrow.b != ray.b || narrow.work.made != ray.work.made ||
+                narrow.work.method != ray.work.method || narrow.work.stop != ray.work.stop) {
+                ++differences;
+                std::lock_guard<std::mutex> lock(report);
+                std::printf("width %d scan difference: u=(%a, %a) h=%a Uoo=%a: %llu made against %llu\n", width, u[0],
+                            u[1], h, area, static_cast<unsigned long long>(narrow.work.made),
+                            static_cast<unsigned long long>(ray.work.made));
+            }
+        }
         points += plain.work.made;
         if (plain.work.stop != Stop::none)
             continue;  // the plain scan ran out of its budget: nothing to compare
@@ -146,8 +163,27 @@ std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& 
         plain.recorder = DescentRecorder{KeepStep, &plain_steps};
         ray.recorder = DescentRecorder{KeepStep, &ray_steps};
         double plain_end[2], ray_end[2];
+        const RunContext start = ray;
         Descend<PlainLine>(plain, p.u0, plain_end);
         Descend<Ray>(ray, p.u0, ray_end);
+        for (int width = 0; width + 1 < WalkWidths(); ++width) {
+            RunContext narrow = start;
+            std::vector<Step> narrow_steps;
+            narrow.recorder = DescentRecorder{KeepStep, &narrow_steps};
+            double narrow_end[2];
+            UseWalkWidth(width);
+            Descend<Ray>(narrow, p.u0, narrow_end);
+            UseWalkWidth(-1);
+            if (narrow.end != ray.end || narrow.N != ray.N || narrow_steps != ray_steps ||
+                std::memcmp(narrow_end, ray_end, sizeof ray_end) != 0 || narrow.work.made != ray.work.made ||
+                narrow.work.method != ray.work.method) {
+                ++differences;
+                std::lock_guard<std::mutex> lock(report);
+                std::printf("width %d run difference: e=%a h=%a Uoo=%a u0=(%a, %a): %llu made against %llu\n", width,
+                            p.e, p.h, p.Uoo, p.u0[0], p.u0[1], static_cast<unsigned long long>(narrow.work.made),
+                            static_cast<unsigned long long>(ray.work.made));
+            }
+        }
         if (plain.end == Ending::stopped)
             continue;  // stopped by a limit the ray does not share: nothing to compare
         ++compared;
