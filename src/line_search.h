@@ -125,6 +125,42 @@ struct Unwatched {
     void operator()(const Cut&) const {}
 };
 
+// The golden fractions, s1 + s2 = 1.
+inline double GoldenS1() { return (3 - std::sqrt(5.0)) / 2; }
+inline double GoldenS2() { return (std::sqrt(5.0) - 1) / 2; }
+
+// The opening of a golden-section search: its first two test points, at the
+// golden fractions of [a, b], and its first cut, which keeps the better one.
+struct GoldenOpening {
+    double a1, b1;              // ends of the shrinking segment
+    double u1, Ju1;             // kept point, lowest value so far
+    double first[2], value[2];  // the two test points and J there
+};
+
+// Leaves the first test point in uz; false where the work account refuses
+// the evaluations.
+template <class Line>
+[[gnu::always_inline]] inline bool OpenGolden(Counted<Line>& J, double a, double b, double& uz, GoldenOpening& g)
+{
+    g.first[0] = (b - a) * GoldenS1() + a;
+    g.first[1] = (b - a) * GoldenS2() + a;
+    uz = g.first[0];
+    if (!J.At(g.first, g.value, 2))
+        return false;
+    if (g.value[0] > g.value[1]) {  // the part left of the first point goes
+        g.a1 = g.first[0];
+        g.b1 = b;
+        g.u1 = g.first[1];
+        g.Ju1 = g.value[1];
+    } else {  // the part right of the second goes
+        g.a1 = a;
+        g.b1 = g.first[1];
+        g.u1 = g.first[0];
+        g.Ju1 = g.value[0];
+    }
+    return true;
+}
+
 // Golden-section search on [a, b] down to a segment shorter than e. Leaves
 // the kept point (the lowest value met, the smaller step on ties) in uz and
 // returns J there. A pass that leaves the segment no shorter than before
@@ -132,30 +168,15 @@ struct Unwatched {
 template <class Line, class Watch = Unwatched>
 double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {})
 {
-    double s1 = (3 - std::sqrt(5.0)) / 2;  // golden fractions, s1 + s2 = 1
-    double s2 = (std::sqrt(5.0) - 1) / 2;
-    double a1 = a;  // ends of the shrinking segment
-    double b1 = b;
-    double u1 = (b1 - a1) * s1 + a1;  // kept point, lowest value so far
-    double u2 = (b1 - a1) * s2 + a1;  // newest test point
-    uz = u1;
-    const double first[2] = {u1, u2};
-    double value[2];
-    if (!J.At(first, value, 2))
+    GoldenOpening g;
+    if (!OpenGolden(J, a, b, uz, g))
         return 0;
-    double Ju1 = value[0];
-    double Ju2 = value[1];
-    if (Ju1 > Ju2) {  // first cut: the part left of u1 goes
-        a1 = u1;
-        u1 = u2;
-        Ju1 = Ju2;
-    } else {  // the part right of u2 goes
-        b1 = u2;
-    }
-    watch(Cut{2, {first[0], first[1]}, {value[0], value[1]}, a1, b1, u1});
+    double a1 = g.a1, b1 = g.b1, u1 = g.u1, Ju1 = g.Ju1;
+    watch(Cut{2, {g.first[0], g.first[1]}, {g.value[0], g.value[1]}, a1, b1, u1});
     while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
         double before = b1 - a1;
-        u2 = a1 + b1 - u1;  // mirror of the kept point
+        const double u2 = a1 + b1 - u1;  // mirror of the kept point
+        double Ju2;
         if (!J.At(u2, Ju2))
             break;
         if (u2 < u1) {  // new point left of the kept one
@@ -212,44 +233,30 @@ template <class Line>
 double GoldenSectionAhead(Counted<Line>& J, double a, double b, double least, double& uz, double inner,
                           double Jinner)
 {
-    double s1 = (3 - std::sqrt(5.0)) / 2;  // golden fractions, s1 + s2 = 1
-    double s2 = (std::sqrt(5.0) - 1) / 2;
-    double a1 = a;  // ends of the shrinking segment
-    double b1 = b;
-    double u1 = (b1 - a1) * s1 + a1;  // kept point, lowest value so far
-    double u2 = (b1 - a1) * s2 + a1;  // newest test point
-    uz = u1;
-    const double first[2] = {u1, u2};
-    double value[2];
-    if (!J.At(first, value, 2))
+    GoldenOpening g;
+    if (!OpenGolden(J, a, b, uz, g))
         return 0;
-    double Ju1 = value[0];
-    double Ju2 = value[1];
-    // The lowest point of the parabola; where it is not convex, or its
+    // The lowest point of the parabola through the two test points and the
+    // inner point; where it is not convex, or its
     // lowest point lies far out, the lower of the segment's ends; the middle
     // where the inner point is not between the test points. No step of this
     // can fault: the values are below 2^1004 (CannotFault), the spacings are
     // taken as parts of their sum, and the quotient only where it is within 8.
-    double t = (a1 + b1) / 2;
-    if (inner > u1 && inner < u2) {
-        const double width = u2 - u1;
-        const double p1 = (inner - u1) / width, p2 = (u2 - inner) / width;  // each in [0, 1]
-        const double f1 = Jinner - Ju1, f2 = Jinner - Ju2;
+    double t = (a + b) / 2;
+    if (inner > g.first[0] && inner < g.first[1]) {
+        const double width = g.first[1] - g.first[0];
+        const double p1 = (inner - g.first[0]) / width, p2 = (g.first[1] - inner) / width;  // each in [0, 1]
+        const double f1 = Jinner - g.value[0], f2 = Jinner - g.value[1];
         const double num = p1 * p1 * f2 - p2 * p2 * f1;
         const double den = p1 * f2 + p2 * f1;  // below 0 where the parabola is convex
         if (den < 0 && std::fabs(num) <= -8 * den)
             t = inner - width / 2 * (num / den);
         else
-            t = Ju1 > Ju2 ? b1 : a1;
+            t = g.value[0] > g.value[1] ? b : a;
     }
-    if (Ju1 > Ju2) {  // first cut: the part left of u1 goes
-        a1 = u1;
-        u1 = u2;
-        Ju1 = Ju2;
-    } else {  // the part right of u2 goes
-        b1 = u2;
-    }
-    const double grow = 1 / s2, shift = s1 / s2;
+    double a1 = g.a1, b1 = g.b1, u1 = g.u1, Ju1 = g.Ju1;
+    double u2 = 0, Ju2 = 0;  // newest test point and J there
+    const double grow = 1 / GoldenS2(), shift = GoldenS1() / GoldenS2();
     double x = 0;        // t's place in the segment
     double before = 0;   // the length of the segment before the pass
     bool left = false;   // the new point lies below the kept one
