@@ -230,8 +230,7 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz,
 // the new point on the other side; the check catches that too, and the
 // model then takes up the segment as it is.
 template <class Line>
-double GoldenSectionAhead(Counted<Line>& J, double a, double b, double least, double& uz, double inner,
-                          double Jinner)
+double GoldenSectionAhead(Counted<Line>& J, double a, double b, double least, double& uz, double inner, double Jinner)
 {
     GoldenOpening g;
     if (!OpenGolden(J, a, b, uz, g))

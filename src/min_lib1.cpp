@@ -8,8 +8,8 @@
 
 #include "bits.h"
 #include "line_search.h"
-#include "traps_held.h"
 #include "main_module.h"
+#include "traps_held.h"
 
 template <class Line>
 void FindSegm(RunContext& r, const Line& J)

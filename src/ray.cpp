@@ -72,8 +72,9 @@ constexpr int kLanes = 4;
 [[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
 {
     const __m256d b = reinterpret_cast<__m256d>(before), x = reinterpret_cast<__m256d>(v);
-    const __m256d c = _mm256_and_pd(_mm256_cmp_pd(b, x, _CMP_GE_OS), _mm256_cmp_pd(reinterpret_cast<__m256d>(bound),
-                                                                                   reinterpret_cast<__m256d>(p), _CMP_GT_OS));
+    const __m256d c =
+        _mm256_and_pd(_mm256_cmp_pd(b, x, _CMP_GE_OS),
+                      _mm256_cmp_pd(reinterpret_cast<__m256d>(bound), reinterpret_cast<__m256d>(p), _CMP_GT_OS));
     return static_cast<unsigned>(_mm256_movemask_pd(c));
 }
 #include "ray_walk.inc"

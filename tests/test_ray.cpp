@@ -120,8 +120,8 @@ TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
             for (int width = 1; width < WalkWidths(); ++width) {
                 UseWalkWidth(width);
                 const Seen wide = run(c, search);
-                const std::string name = std::string(c.name) + ", " + SearchName(search) + ", width " +
-                                         std::to_string(width);
+                const std::string name =
+                    std::string(c.name) + ", " + SearchName(search) + ", width " + std::to_string(width);
                 EXPECT_EQ(wide.N, narrow.N) << name;
                 EXPECT_EQ(wide.made, narrow.made) << name;
                 EXPECT_EQ(wide.method, narrow.method) << name;
