@@ -60,9 +60,10 @@ concept Certifies = SkipsAhead<Line> && requires(const Line& J, double p, double
 // first two points, then walks the points made ahead, evaluating at most a
 // block of kWalkLanes lanes past where it ends, after at least one shift (10
 // evaluations where the plain method makes 3). Past kCertifyAfter points,
-// each attempt of a certificate (at most 49 evaluations) is followed by a
-// stretch of at least 64 points passed over or 256 points evaluated, and the
-// last block evaluates at most 255 points past the scan's end.
+// each attempt of a certificate (at most 49 evaluations) is made only on a
+// stretch of at least kMinStretch points, which it passes over or the scan
+// then shifts through, and a block evaluated where a fault could happen goes
+// at most kBlock - 1 points past the scan's end.
 inline constexpr std::uint64_t kMadeFactor = 4;
 
 inline std::uint64_t MadeLimit(const Work& w)

@@ -30,9 +30,10 @@ struct Bracket {
 // not rise and the right end is below Uoo - h. The left end repeats the
 // additions of the right end two scan points behind it. False when the run
 // must stop (stall or budget, recorded in the work account). A line that
-// skips ahead does so only once the scan has made kSerialBeforeSkip single
-// shifts, or at once on a level ray, so that short scans run as tight as the
-// plain method.
+// walks ahead walks the scan points made ahead in vectors, where no
+// evaluation can fault, or shifts one point at a time, until the scan has
+// come kCertifyAfter points far; only then does it skip ahead (at once on a
+// level ray), so that short scans never pay for a proof.
 template <class Line>
 bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
 {
@@ -58,13 +59,13 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
         // them; the walk evaluates only there, and only where no evaluation
         // can fault.
         std::size_t have = 0;
-        const double* s = nullptr;
+        const double* made = nullptr;
         std::size_t index = 1;
         bool walks = false;
         if constexpr (WalksAhead<Line>) {
             if (!level) {
-                s = MadeScanPoints(h, have);
-                walks = have > 0 && J.line().CannotFault(s[have]);
+                made = MadeScanPoints(h, have);
+                walks = have > 0 && J.line().CannotFault(made[have]);
             }
         }
         while (goes(w)) {
@@ -77,7 +78,7 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
                 if (walks && index + Line::kWalkLanes < have && J.Method() < kCertifyAfter) {
                     const std::uint64_t most =
                         std::min<std::uint64_t>(have - index - Line::kWalkLanes, kCertifyAfter - J.Method());
-                    const std::uint64_t k = J.WalkPoints(w, s + index, most, goes.lim);
+                    const std::uint64_t k = J.WalkPoints(w, made + index, most, goes.lim);
                     index += k;
                     if (k == 0 && goes(w)) {
                         if (!Shifts(J, w, h, goes, 1))

@@ -92,7 +92,7 @@ struct Ray {
     // j = 1 .. most, known exactly ahead of it, while the go-on rule holds
     // (J does not rise, and the right end is below lim), evaluating them
     // several at a time with the widest vectors the processor has, and only
-    // where no evaluation can fault (below FaultFreeBelow). Returns the
+    // where no evaluation can fault (CannotFault). Returns the
     // shifts made, and adds the evaluations made to made.
     std::uint64_t Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const;
     static constexpr int kWalkLanes = 8;  // the points a walk evaluates at once, on every processor

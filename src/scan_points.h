@@ -81,21 +81,6 @@ struct KnownPoints {
 inline constexpr std::size_t kMadePoints = 4096;
 const double* MadeScanPoints(double h, std::size_t& have);
 
-// Whether mid, b and the next scan point of the state w lie in one binade of
-// normal doubles, below its top; then the points ahead are b + j*D while
-// they stay below top. Only exponents are compared: no division.
-inline bool InOneBinade(const ScanState& w, double next, double& top, double& D)
-{
-    if (!(w.b >= 0x1p-1022 && next > w.b))
-        return false;
-    const std::uint64_t field = BitCast<std::uint64_t>(w.b) >> 52;
-    if (field + 1 >= 2047)
-        return false;
-    top = BitCast<double>((field + 1) << 52);
-    D = next - w.b;
-    return w.mid >= top / 2 && next < top;
-}
-
 // The points ahead of the scan state w, whose next scan point is next: known
 // when mid and b lie in one binade and next does not leave it. False
 // otherwise, and for the topmost binade, whose end is not a double.
