@@ -3,9 +3,11 @@
 // run's work account.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 
+#include "fault_flags.h"
 #include "run.h"
 #include "scan_points.h"
 #include "traps_held.h"
@@ -53,6 +55,20 @@ concept Certifies = SkipsAhead<Line> && requires(const Line& J, double p, double
         J.NoRise(J.ChainAt(p), J.ChainAt(p), D)
         } -> std::same_as<bool>;
 };
+
+// The kind of fault, as its flag, that the evaluation of J at alf raises
+// first, for an evaluation whose value is not finite. A line of the
+// objective's own arithmetic (Jn's squares and sums, with a finite start,
+// gradient and step) can only overflow; a line that can fault otherwise
+// says which fault it finds.
+template <class Line>
+int FaultKindAt(const Line& J, double alf)
+{
+    if constexpr (requires { J.FaultAt(alf); })
+        return J.FaultAt(alf);
+    else
+        return kFaultOverflow;
+}
 
 // The evaluations a run may make, as a multiple of its budget. No search
 // makes more than four times the evaluations of the plain method: the
@@ -127,18 +143,47 @@ public:
         if (!Take(1, 1))
             return false;
         value = J_(alf);
-        return true;
+        return !Faulted(alf, value);
     }
 
-    // J at n step lengths of the method, in their order.
+    // J at n step lengths of the method, in their order; an evaluation that
+    // faults is the last one made.
     bool At(const double* alf, double* value, int n)
     {
         const auto count = static_cast<std::uint64_t>(n);
         if (!Take(count, count))
             return false;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             value[i] = J_(alf[i]);
+            if (Faulted(alf[i], value[i])) {
+                const auto unmade = static_cast<std::uint64_t>(n - 1 - i);
+                used_ -= unmade;
+                method_ -= unmade;
+                return false;
+            }
+        }
         return true;
+    }
+
+    // A fault of the method's own arithmetic outside the line function, of
+    // the given kind (a flag of fault_flags.h): the run stops here, as the
+    // trap would have stopped it. Returns false, for the caller to pass on.
+    bool Fault(int kind)
+    {
+        w_.stop = Stop::fault;
+        w_.fault = kind;
+        return false;
+    }
+
+    // The test of a search's segment [a1, b1] against e, sqrt of the square
+    // of its length as the method makes it; false where the segment is
+    // shorter than e, or where its square overflows, which is a fault.
+    bool Goes(double a1, double b1, double e)
+    {
+        const double length = std::sqrt((b1 - a1) * (b1 - a1));
+        if (!std::isfinite(length))
+            return Fault(kFaultOverflow);
+        return length >= e;
     }
 
     // J at one step length of the method after another, in a loop of the
@@ -157,18 +202,28 @@ public:
             std::min(left_ > least ? left_ - least : 0, room_ > used_ ? room_ - used_ : std::uint64_t{0});
         std::uint64_t made = 0;
         bool spent = false;
+        bool faulted = false;
+        double at = 0;  // the step length of the evaluation that faulted
         for (double alf; next(alf);) {
             if (made == left) {
                 spent = true;
                 break;
             }
             ++made;
-            use(alf, line(alf));
+            const double value = line(alf);
+            if (!std::isfinite(value)) {
+                faulted = true;
+                at = alf;
+                break;
+            }
+            use(alf, value);
         }
         used_ += made;
         method_ += made;
         if (spent)
             w_.stop = Stop::budget;
+        if (faulted)
+            return Fault(FaultKindAt(J_, at));
         return !spent;
     }
 
@@ -240,6 +295,18 @@ public:
     }
 
 private:
+    // A value of the method that is not finite tells of a fault in its
+    // evaluation: with the traps on, the run has ended in it already; with
+    // them off, it ends here, where the trap would have ended it, with the
+    // kind of fault the line finds at alf.
+    bool Faulted(double alf, double value)
+    {
+        if (std::isfinite(value))
+            return false;
+        Fault(FaultKindAt(J_, alf));
+        return true;
+    }
+
     // n evaluations, m of them at step lengths the method evaluates. The
     // budget refuses them only where both counts would pass what is left.
     bool Take(std::uint64_t n, std::uint64_t m)

@@ -48,7 +48,9 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     if (value[0] < value[1])  // J rises at once: [0, h]
         return true;
     ScanState w{s.a - h, s.a, s.b, value[0], value[1]};
-    const GoOn goes{Watched(Uoo - h)};
+    const GoOn goes{Uoo - h};
+    if (!std::isfinite(goes.lim))
+        return J.Fault(kFaultOverflow);
     if constexpr (!SkipsAhead<Line>) {
         if (!Shifts(J, w, h, goes, UINT64_MAX))
             return false;
@@ -174,7 +176,7 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz,
         return 0;
     double a1 = g.a1, b1 = g.b1, u1 = g.u1, Ju1 = g.Ju1;
     watch(Cut{2, {g.first[0], g.first[1]}, {g.value[0], g.value[1]}, a1, b1, u1});
-    while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
+    while (J.Goes(a1, b1, e)) {
         double before = b1 - a1;
         const double u2 = a1 + b1 - u1;  // mirror of the kept point
         double Ju2;
@@ -360,7 +362,7 @@ double Dichotomy(Counted<Line>& J, double a, double b, double e, double& uz, Wat
     double u1 = 0;  // test points of the latest pass
     double u2 = 0;
     bool passed = false;
-    while (Watched(std::sqrt((b1 - a1) * (b1 - a1))) >= e) {
+    while (J.Goes(a1, b1, e)) {
         double before = b1 - a1;
         u1 = (a1 + b1 - d) / 2;
         u2 = (a1 + b1 + d) / 2;

@@ -23,11 +23,6 @@ double ro2(const double* u, const double* v)
 
 namespace {
 
-// 1 when u lies in the closed disc of the given radius round centre.
-int Inside(const double* u, const double* centre, double radius) { return ro2(u, centre) > radius ? 0 : 1; }
-
-const double kOrigin[2] = {0, 0};
-
 // Brent's cycle finder over the points of the descent. For fixed parameters
 // a descent step depends on nothing but the point it starts from, so a point
 // that comes back is a cycle that the descent would repeat forever. The
@@ -68,7 +63,7 @@ private:
 
 }  // namespace
 
-int OutSpace(const double* u) { return Inside(u, Null, Uoo); }
+int OutSpace(const double* u) { return ro2(u, Null) > Uoo ? 0 : 1; }
 
 double J(double alf, const double* u) { return PlainLine{{u[0], u[1]}}(alf); }
 
@@ -96,10 +91,18 @@ void Descend(RunContext& r, const double* u0, double* um)
     CycleFinder cycle(u1);
     r.cycle = 0;
     r.faults = 0;
-    // With the traps on a fault ends the process; with them off, the
-    // descent ends after the iteration that raised one, in its step or in
-    // its distance and area tests, as the process would have ended in it.
+    // With the traps on a fault ends the process. With them off, the
+    // descent ends where the fault happened, as the process would have
+    // ended there: every value of the method that is not finite is a fault
+    // (the searches stop on one in the line function or in the length of a
+    // segment), and so is a flag raised anywhere in the iteration. A fault
+    // before the move leaves the descent at the point the iteration started
+    // from; one in the distance or area test, at the point it moved to.
     ClearFaults();
+    const auto fault = [&r](int kind) {
+        r.end = Ending::fault;
+        r.faults = kind;
+    };
     for (;;) {
         if (r.N == INT_MAX) {
             r.work.stop = Stop::counter;
@@ -110,25 +113,45 @@ void Descend(RunContext& r, const double* u0, double* um)
         for (int i = 0; i < 2; ++i)
             u[i] = u1[i];
         JgAt(u, ug);
-        Watched(ug[0]);
-        Watched(ug[1]);
+        if (!std::isfinite(ug[0]) || !std::isfinite(ug[1])) {
+            fault(kFaultOverflow);
+            break;
+        }
         const Work before = r.work;
         double alp = Alpha(r, Line::At(u, ug));
+        if (r.work.stop == Stop::fault) {
+            // A fault is no limit of the run: its ending says it.
+            r.work.stop = Stop::none;
+            fault(r.work.fault);
+            break;
+        }
         if (r.work.stop != Stop::none) {
             r.end = Ending::stopped;
             break;
         }
         for (int i = 0; i < 2; ++i)
-            u1[i] = Watched(u[i] - ug[i] * alp);
+            u1[i] = u[i] - ug[i] * alp;
+        if (!std::isfinite(u1[0]) || !std::isfinite(u1[1])) {
+            for (int i = 0; i < 2; ++i)
+                u1[i] = u[i];
+            fault(kFaultOverflow);
+            break;
+        }
         if (r.recorder.record != nullptr)
             r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before.made,
                                                         r.work.method - before.method});
-        const bool moved = ro2(u, u1) >= r.p.e;
-        // The area test is made only after the distance test has passed.
-        const bool inside = moved && Inside(u1, kOrigin, r.p.Uoo) != 0;
+        const double distance = ro2(u, u1);
+        const bool moved = distance >= r.p.e;
+        // The area test, OutSpace's with the run's own Uoo, is made only
+        // after the distance test has passed.
+        const double from_origin = moved ? ro2(u1, Null) : 0;
+        const bool inside = moved && !(from_origin > r.p.Uoo);
+        if (!std::isfinite(distance) || !std::isfinite(from_origin)) {
+            fault(kFaultOverflow);
+            break;
+        }
         if (int raised = RaisedFaults(); raised != 0) {
-            r.end = Ending::fault;
-            r.faults = raised;
+            fault(raised);
             break;
         }
         if (!moved) {

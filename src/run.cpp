@@ -39,7 +39,8 @@ std::string StopText(const RunContext& r)
     const Work& w = r.work;
     const auto charged = static_cast<unsigned long long>(w.charged);
     switch (w.stop) {
-    case Stop::none: return "";
+    case Stop::none:
+    case Stop::fault: return "";
     case Stop::scan_stalled:
         return Formatted(
             "stopped: the bracketing scan cannot advance: adding the step of scan h=%.17g no longer "

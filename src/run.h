@@ -14,6 +14,8 @@ enum class Stop {
     scan_stalled,  // adding h no longer moves the right end of the scan
     budget,        // the line function would be evaluated more often than allowed
     counter,       // the iteration counter cannot count further
+    fault,         // an arithmetic fault with the traps off, which ends the searches where it happened;
+                   // the descent then ends on the fault and clears the stop
 };
 
 // How a descent ended.
@@ -52,6 +54,7 @@ struct Work {
     std::uint64_t limit = kEvaluationLimit;  // the charge allowed in the whole run
     Stop stop = Stop::none;                  // first reason to stop, if any
     double stalled_at = 0;                   // right end of the scan that stopped advancing
+    int fault = 0;                           // the kind of the fault, as its flag, on a stop by a fault
 };
 
 // What one iteration of the descent did, for a recorder that watches it.

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "fault_report.h"
@@ -87,64 +90,83 @@ TEST(FaultReportDeathTest, TrapsBelongToTheThreadThatEnablesThem)
         testing::ExitedWithCode(0), "");
 }
 
-TEST(FaultsWithTheTrapsOff, TheDescentEndsOnTheIterationThatRaisedOne)
+// Runs that fault, and where: with the traps on (as descent runs) the
+// process ends in the trap; with them off (as descent-map and the explorer
+// run) the descent ends on the fault in the same iteration, with the kind the
+// trap names, after the evaluations that iteration made up to the fault.
+// None of them waits for the budget: before, the first case made 2^32
+// evaluations of an infinite J before its scan stopped. Later operations on
+// the infinite values raise an invalid operation too, but the first fault,
+// the one the report names, is the overflow.
+struct FaultCase {
+    const char* name;
+    Params p;
+    int iteration;     // the iteration in which the fault happens
+    const char* kind;  // as the report names it
+    std::uint64_t made;
+    bool moved;  // the fault came after the move: the descent ends at the point moved to
+};
+const FaultCase kFaultCases[] = {
+    {"J overflows at the start, with a finite gradient", {1e-6, 1, 1e10, {1e100, 1}}, 1, "Overflow", 1, false},
+    {"the same far out on the diagonal", {1e-6, 0.001, 1e308, {1e100, -1e100}}, 1, "Overflow", 1, false},
+    {"J overflows at the start, far up", {1e-6, 0.001, 1000, {7, 1e300}}, 1, "Overflow", 1, false},
+    {"the gradient overflows", {1e-6, 0.001, 1000, {1e200, 1}}, 1, "Overflow", 0, false},
+    {"Uoo - h overflows, on the saddle", {1e-6, 1e308, -1.7e308, {0, 0}}, 1, "Overflow", 2, false},
+    {"the square of the search's segment overflows", {1e-6, 1e300, -1.7e308, {0, 0}}, 1, "Overflow", 4, false},
+    // A step that stays finite but lands where the distance from the origin
+    // overflows: x*x + y*y passes the largest double at y = 2^512, while Jn
+    // there is still 2^1023.
+    {"the area test overflows", {1e-6, 1e-153, 2e-153, {8.187737150746413e+76, 0x1p512}}, 1, "Overflow", 4, true},
+};
+
+// Writes each iteration's count to standard error as it is made.
+void SayIteration(void*, const Iteration& it) { std::fprintf(stderr, "iteration %d\n", it.N); }
+
+TEST(FaultsWithTheTrapsOff, EndTheDescentWhereTheTrapsEndIt)
 {
-    // Far out the first gradient overflows; later operations on the infinite
-    // values raise an invalid operation too, but the first fault, the one
-    // the report would name, is the overflow.
-    struct Case {
-        double x, y;
-        Ending end;
-        const char* kind;
-    };
-    const Case cases[] = {
-        {1e200, 1, Ending::fault, "Overflow"},
-        {7, 1e300, Ending::fault, "Overflow"},
-        {7, 1, Ending::converged, ""},
-    };
-    for (const auto& c : cases) {
+    for (const FaultCase& c : kFaultCases) {
+        SCOPED_TRACE(c.name);
         RunContext r;
-        r.p.u0[0] = c.x;
-        r.p.u0[1] = c.y;
+        r.p = c.p;
         double end[2];
         Descend<MethodLine>(r, r.p.u0, end);
-        EXPECT_EQ(r.end, c.end) << c.x << "," << c.y;
-        if (c.end == Ending::fault) {
-            EXPECT_EQ(r.N, 1);
-            EXPECT_STREQ(FaultKindOfFlags(r.faults), c.kind);
+        EXPECT_EQ(r.end, Ending::fault);
+        EXPECT_EQ(r.N, c.iteration);
+        EXPECT_STREQ(FaultKindOfFlags(r.faults), c.kind);
+        EXPECT_EQ(r.work.made, c.made);
+        EXPECT_EQ(r.work.stop, Stop::none);
+        if (c.moved) {
+            EXPECT_TRUE(std::isfinite(end[0]) && std::isfinite(end[1]));
+            EXPECT_TRUE(std::isfinite(Jn(end)));
+        } else {
+            // The point reached: the start of the iteration that faulted.
+            EXPECT_EQ(end[0], c.p.u0[0]);
+            EXPECT_EQ(end[1], c.p.u0[1]);
         }
+        // With the traps on, every iteration before it is made (and the one
+        // that faults after its move), and the report names the same kind.
+        std::string said = "^";
+        for (int n = 1; n < c.iteration + (c.moved ? 1 : 0); ++n)
+            said += "iteration " + std::to_string(n) + "\n";
+        said += std::string(kFaultReportBefore) + c.kind + "\\.\nAbnormal program termination\n$";
+        const auto trapped = [&c] {
+            EnableFaultReport();
+            RunContext run;
+            run.p = c.p;
+            run.recorder = DescentRecorder{SayIteration, nullptr};
+            double at[2];
+            Descend<MethodLine>(run, run.p.u0, at);
+            std::exit(0);
+        };
+        EXPECT_EXIT(trapped(), testing::ExitedWithCode(3), said);
     }
+}
+
+TEST(FaultsWithTheTrapsOff, TheReportNamesTheFirstOfTheFlagsRaised)
+{
     EXPECT_STREQ(FaultKindOfFlags(FE_INVALID), "Domain");
     EXPECT_STREQ(FaultKindOfFlags(FE_DIVBYZERO | FE_INVALID), "Divide by 0");
     EXPECT_STREQ(FaultKindOfFlags(FE_OVERFLOW | FE_INVALID), "Overflow");
-}
-
-// A step that stays finite but lands where the distance from the origin
-// overflows: x*x + y*y passes the largest double at y = 2^512, while Jn there
-// is still 2^1023. The traps end the program in the area test; with the
-// traps off the descent ends on that fault in the same iteration, not as a
-// point that left the area.
-TEST(FaultsWithTheTrapsOff, AFaultInTheAreaTestEndsTheIterationAsTheTrapsWould)
-{
-    RunContext r;
-    r.p = Params{1e-6, 1e-153, 2e-153, {8.187737150746413e+76, 0x1p512}};
-    double end[2];
-    Descend<MethodLine>(r, r.p.u0, end);
-    EXPECT_EQ(r.end, Ending::fault);
-    EXPECT_EQ(r.N, 1);
-    EXPECT_STREQ(FaultKindOfFlags(r.faults), "Overflow");
-    EXPECT_TRUE(std::isfinite(end[0]) && std::isfinite(end[1]));
-    EXPECT_TRUE(std::isfinite(Jn(end)));
-
-    EXPECT_EXIT(
-        {
-            RunContext traps;
-            traps.p = r.p;
-            EnableFaultReport();
-            Descend<MethodLine>(traps, traps.p.u0, end);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(3), "^Floating point error: Overflow\\.\nAbnormal program termination\n$");
 }
 
 }  // namespace

@@ -99,34 +99,43 @@ TEST(ScanAhead, PointsPastTheScanThatOverflowChangeNothing)
     EXPECT_EXIT(std::exit(same_run_with_traps() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
-// J is infinite along this ray up to 2^1024/10^300, about 1.798e8, and not a
-// number beyond, where X1 overflows to infinity as X0^2 has: the scan ends at
-// the first scan point past it, along single shifts (h = 1e7) and along
-// points known ahead (h = 1e5).
-TEST(ScanEnds, AtAValueThatIsNotANumber)
+// With the traps off a fault does not end the process, so the scan ends it
+// where the trap would have: at the first value of the method that is not
+// finite, which is counted as made. Jn is infinite at the start of this ray
+// (1e200 squared overflows), so the scan ends at J(0) and does not evaluate
+// J(h). A line that falls up to a value that is not a number ends at that
+// value, after every evaluation before it.
+TEST(ScanEnds, AtTheFirstValueThatIsNotFinite)
 {
-    const Ray J{1e200, 0, 0, -1e300};
-    struct Case {
-        double h, b;  // the step, and the first scan point where J is not a number
-    };
-    for (const Case c : {Case{1e7, 1.8e8}, Case{1e5, 1.798e8}}) {
-        ASSERT_TRUE(std::isinf(J(c.b - c.h)));
-        ASSERT_TRUE(std::isnan(J(c.b)));
+    struct Outcome {
+        bool scanned;
         Work w;
-        line::Counted<Ray> ray(J, w);
-        line::Bracket s{0, 0};
-        ASSERT_TRUE(line::Scan(ray, c.h, 1e9, s)) << c.h;
-        EXPECT_EQ(s.a, c.b - 2 * c.h) << c.h;
-        EXPECT_EQ(s.b, c.b) << c.h;
+    };
+    auto scan = [](const auto& J, double h, double Uoo) {
+        Outcome o{false, Work{}};
+        {
+            line::Counted<std::decay_t<decltype(J)>> counted(J, o.w);
+            line::Bracket s{0, 0};
+            o.scanned = line::Scan(counted, h, Uoo, s);
+        }
+        return o;
+    };
+    const Ray infinite{1e200, 0, 0, -1e300};
+    ASSERT_TRUE(std::isinf(infinite(0)));
+    for (double h : {1e7, 1e5}) {
+        const Outcome o = scan(infinite, h, 1e9);
+        EXPECT_FALSE(o.scanned) << h;
+        EXPECT_EQ(o.w.stop, Stop::fault) << h;
+        EXPECT_EQ(o.w.fault, kFaultOverflow) << h;
+        EXPECT_EQ(o.w.made, 1u) << h;
+        EXPECT_EQ(o.w.method, 1u) << h;
     }
-    // A line of the plain kind, falling up to a value that is not a number.
     auto falling = [](double alf) { return alf < 5.5 ? 10 - alf : std::numeric_limits<double>::quiet_NaN(); };
-    Work w;
-    line::Counted<decltype(falling)> plain(falling, w);
-    line::Bracket s{0, 0};
-    ASSERT_TRUE(line::Scan(plain, 1, 100, s));
-    EXPECT_EQ(s.a, 4);
-    EXPECT_EQ(s.b, 6);
+    const Outcome o = scan(falling, 1, 100);
+    EXPECT_FALSE(o.scanned);
+    EXPECT_EQ(o.w.stop, Stop::fault);
+    EXPECT_EQ(o.w.made, 7u);  // J(0) to J(6)
+    EXPECT_EQ(o.w.method, 7u);
 }
 
 }  // namespace

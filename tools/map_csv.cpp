@@ -19,7 +19,8 @@ const char kMagic[] = "# descent-map ";
 const char* StopName(Stop s)
 {
     switch (s) {
-    case Stop::none: return "";
+    case Stop::none:
+    case Stop::fault: return "";
     case Stop::scan_stalled: return "scan_stalled";
     case Stop::budget: return "budget";
     case Stop::counter: return "counter";
