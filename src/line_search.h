@@ -12,9 +12,9 @@
 
 #include "counted.h"
 #include "fault_flags.h"
-#include "run.h"
 #include "scan_engine.h"
 #include "scan_points.h"
+#include "work.h"
 
 namespace line {
 
