@@ -167,16 +167,33 @@ export function yTickLabels(ctx, labels, x, top, bottom, colour, { size = 11, al
     ctx.restore();
 }
 
-// A caption on one line, in a smaller font where it would not fit.
+// A caption: on one line where it fits, otherwise in a smaller font broken
+// between words onto as many lines as it takes. Returns the y below it.
 export function caption(ctx, text, x, y, room, colour = '#1d2430') {
     ctx.save();
     ctx.fillStyle = colour;
-    for (let size = 12; size >= 9; --size) {
-        ctx.font = `${size}px ${FONT}`;
-        if (ctx.measureText(text).width <= room) break;
-    }
     ctx.textAlign = 'left';
     ctx.textBaseline = 'top';
-    ctx.fillText(text, x, y);
+    ctx.font = `12px ${FONT}`;
+    let size = 12;
+    let lines = [text];
+    if (ctx.measureText(text).width > room) {
+        size = 11;
+        ctx.font = `${size}px ${FONT}`;
+        lines = [];
+        let line = '';
+        for (const word of text.split(' ')) {
+            const next = line ? line + ' ' + word : word;
+            if (line && ctx.measureText(next).width > room) {
+                lines.push(line);
+                line = word;
+            } else {
+                line = next;
+            }
+        }
+        if (line) lines.push(line);
+    }
+    lines.forEach((l, i) => ctx.fillText(l, x, y + i * (size + 2)));
     ctx.restore();
+    return y + lines.length * (size + 2);
 }

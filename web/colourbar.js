@@ -18,8 +18,13 @@ export function drawColourBar(ctx, scene) {
     ctx.fillStyle = '#1d2430';
     ctx.textBaseline = 'top';
     ctx.textAlign = 'left';
-    const title = `${scene.name} at the contour lines, two a decade, on a logarithmic scale${scene.overMap ? ' (drawn white over the map)' : ''}`;
-    ctx.fillText(title, left, 2);
+    // The longest title that fits.
+    const titles = [
+        `${scene.name} at the contour lines, two a decade, on a logarithmic scale${scene.overMap ? ' (drawn white over the map)' : ''}`,
+        `${scene.name} at the contour lines, two a decade, log scale`,
+        `${scene.name} at the contours, log scale`,
+    ];
+    ctx.fillText(titles.find((t) => ctx.measureText(t).width <= right - left) ?? titles[titles.length - 1], left, 2);
     if (levels.first > levels.last) return;
     const X = (log) => left + ((log - scale.lo) / (scale.hi - scale.lo)) * (right - left);
     const gradient = ctx.createLinearGradient(left, 0, right, 0);

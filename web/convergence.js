@@ -119,7 +119,7 @@ function drawSeries(ctx, scene, s) {
         ctx.lineTo(right, y);
         ctx.stroke();
         ctx.restore();
-        groundText(ctx, `e = ${scene.eText}`, right - 4, y - 9, C.e, { size: 11, align: 'right' });
+        groundText(ctx, `e = ${scene.eText}`, left + 6, y - 9, C.e, { size: 11 });
     }
 
     const series = (values, colour) => {

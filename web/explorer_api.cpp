@@ -359,6 +359,11 @@ int explorer_read(const char* e, const char* h, const char* uoo, const char* x, 
             ++refused;
             continue;
         }
+        // The reader falls back on strtod where the standard library has no
+        // from_chars for doubles, as in WebAssembly, whose strtod drops the
+        // sign of a nan: the text keeps it.
+        if (std::isnan(value))
+            value = std::copysign(value, texts[i][0] == '-' ? -1.0 : 1.0);
         fields.value[i] = value;
         // Each value checked in a block of defaults, so that its refusal is its own.
         Params p;

@@ -67,24 +67,30 @@ function valueScale(values, top, bottom) {
     };
 }
 
-// The tick labels of a scale of J along the left edge.
+// The tick labels of a scale of J: decades on a log scale, round values otherwise.
+function valueLabels(s) {
+    const at = (v) => s.bottom - ((v - s.lo) / (s.hi - s.lo)) * (s.bottom - s.top);
+    if (s.log) return decades(s.lo, s.hi, Math.max(2, Math.floor((s.bottom - s.top) / 22))).map((k) => ({ y: at(k), text: powerText(k) }));
+    const t = ticks(s.lo, s.hi, Math.max(2, Math.floor((s.bottom - s.top) / 26)));
+    return t.values.map((v) => ({ y: at(v), text: tickText(v, t.step) }));
+}
+
+// The tick labels of a scale of J along the left edge, right-aligned at x.
 function valueTicks(ctx, s, x) {
-    let labels;
-    if (s.log) {
-        labels = decades(s.lo, s.hi, Math.max(2, Math.floor((s.bottom - s.top) / 22))).map((k) => ({
-            y: s.bottom - ((k - s.lo) / (s.hi - s.lo)) * (s.bottom - s.top),
-            text: powerText(k),
-        }));
-    } else {
-        const t = ticks(s.lo, s.hi, Math.max(2, Math.floor((s.bottom - s.top) / 26)));
-        labels = t.values.map((v) => ({
-            y: s.bottom - ((v - s.lo) / (s.hi - s.lo)) * (s.bottom - s.top),
-            text: tickText(v, t.step),
-        }));
-    }
+    const labels = valueLabels(s);
     ctx.fillStyle = C.axis;
     for (const l of labels) if (l.y >= s.top && l.y <= s.bottom) ctx.fillRect(x + 2, l.y, 4, 1);
     yTickLabels(ctx, labels, x, s.top - 6, s.bottom + 6, C.axis, { size: 10 });
+}
+
+// The room the labels of the scales take left of the plots.
+function labelRoom(ctx, scales) {
+    ctx.save();
+    ctx.font = `10px ${FONT}`;
+    let widest = 0;
+    for (const s of scales) for (const l of valueLabels(s)) widest = Math.max(widest, ctx.measureText(l.text).width);
+    ctx.restore();
+    return Math.ceil(widest) + 14;
 }
 
 function axisX(ctx, x0, x1, left, right, y, n) {
@@ -95,25 +101,31 @@ function axisX(ctx, x0, x1, left, right, y, n) {
 
 // The scan points drawn: the last ones, next to the bracket.
 const NEAR_BRACKET = 40;
-// Room left of the plots for the labels of J.
-const LEFT = 44;
 
 // Draws the plot. scene: { width, height, detail (the worker's answer,
 // with its row), cut (the pass shown), line: (u, alf) => J along the ray,
-// highlight: the part the explanation points at }.
+// highlight: the part the explanation points at }; leaves the texts it
+// wrote in scene.captions.
 export function drawLine(ctx, scene) {
     const { width, height, detail } = scene;
     ctx.fillStyle = '#fff';
     ctx.fillRect(0, 0, width, height);
     const row = detail && detail.row;
+    scene.captions = [];
     if (!row) {
-        caption(ctx, scene.empty || 'No iteration to show.', 10, 10, width - 20);
+        scene.captions.push(scene.empty || 'No iteration to show.');
+        caption(ctx, scene.captions[0], 10, 10, width - 20);
         return;
     }
-    const left = LEFT;
     const right = width - 12;
     const split = Math.round(height * 0.44);
     const room = width - 20;
+    if (!Number.isFinite(row.gx) || !Number.isFinite(row.gy)) {
+        // The fault came before the scan: there is no ray to walk.
+        scene.captions.push(`The gradient at the start of this iteration is (${num(row.gx)}, ${num(row.gy)}): the descent ends on the fault before its scan.`);
+        caption(ctx, scene.captions[0], 10, 10, room, C.fault);
+        return;
+    }
 
     // The scan: its last points, next to the bracket, where it stops.
     const scanAlf = [];
@@ -124,26 +136,45 @@ export function drawLine(ctx, scene) {
         scanAlf.push(detail.scan[2 * i]);
         scanJ.push(detail.scan[2 * i + 1]);
     }
-    const top1 = 22;
-    const bottom1 = split - 22;
-    const s1 = valueScale(scanJ, top1, bottom1);
     const walked = detail.walked;
     const lastJ = scanJ[scanJ.length - 1];
     const faulted = !Number.isFinite(lastJ);
     const unfinished = !Number.isFinite(row.a);
     const a = unfinished ? scanAlf[Math.max(0, scanAlf.length - 3)] : row.a;
     const b = unfinished ? scanAlf[scanAlf.length - 1] : row.b;
+    const logScale = valueScale(scanJ, 0, 1).log ? ' (log scale)' : '';
     const shown = scanAlf.length === detail.scanTotal ? `its ${count(scanAlf.length)} points` : `its last ${count(scanAlf.length)} of ${count(detail.scanTotal)} points`;
-    const scale = s1.log ? ' (log scale)' : '';
     let text;
-    if (faulted)
-        text = `Scan: J${scale} at ${shown}, h apart; it stops at a fault: J(${num(scanAlf[scanAlf.length - 1])}) = ${num(lastJ)}`;
-    else if (!walked)
-        text = `Scan: ${count(detail.scanTotal)} points, h apart, too many to walk again; the bracket's ends alone: [a, b] = [${num(a)}, ${num(b)}]`;
-    else if (unfinished)
-        text = `Scan: J${scale} at ${shown}, h apart; the run stopped inside this iteration`;
-    else text = `Scan: J${scale} at ${shown}, h apart; it stops where J rises: [a, b] = [${num(a)}, ${num(b)}]`;
-    caption(ctx, text, 10, 4, room, faulted ? C.fault : C.text);
+    if (faulted) text = `Scan: J${logScale} at ${shown}, h apart; it stops at a fault: J is ${num(lastJ)} at alf = ${num(scanAlf[scanAlf.length - 1])}`;
+    else if (!walked) text = `Scan: ${count(detail.scanTotal)} points, h apart, too many to walk again; the bracket's ends alone`;
+    else if (unfinished) text = `Scan: J${logScale} at ${shown}, h apart; the run stopped inside this iteration`;
+    else text = `Scan: J${logScale} at ${shown}, h apart; it stops where J rises, and leaves the bracket [a, b] (blue)`;
+    scene.captions.push(text);
+    const top1 = caption(ctx, text, 10, 4, room, faulted ? C.fault : C.text) + 8;
+    const bottom1 = split - 22;
+    const s1 = valueScale(scanJ, top1, bottom1);
+
+    // The search's pass shown, whose scale sets the room for labels too.
+    const n = cutCount(detail);
+    let pass = null;
+    if (n) {
+        const i = Math.min(Math.max(0, scene.cut), n - 1);
+        const cut = cutAt(detail, i);
+        const before = i === 0 ? { a1: row.a, b1: row.b } : cutAt(detail, i - 1);
+        const searchText = `Search, pass ${i + 1} of ${n}: J on its segment (pale), the part kept (purple), test points (orange)`;
+        scene.captions.push(searchText);
+        const top2 = caption(ctx, searchText, 10, split + 2, room) + 6;
+        const bottom2 = height - 24;
+        const pad = (before.b1 - before.a1) * 0.06 || Math.abs(before.a1) * 1e-9 || 1e-9;
+        const lo2 = before.a1 - pad;
+        const hi2 = before.b1 + pad;
+        const samples = 240;
+        const alf = Float64Array.from({ length: samples + 1 }, (_, j) => lo2 + ((hi2 - lo2) * j) / samples);
+        const values = scene.line([row.fromX, row.fromY], alf);
+        const s2 = valueScale([...values, ...cut.tests.map((t) => t[1])], top2 + 14, bottom2 - 14);
+        pass = { i, cut, before, top2, bottom2, lo2, hi2, alf, values, s2 };
+    }
+    const left = labelRoom(ctx, pass ? [s1, pass.s2] : [s1]);
     const finiteAlf = scanAlf.filter(Number.isFinite);
     const lo1 = Math.min(...finiteAlf, Number.isFinite(a) ? a : Infinity);
     const hi1 = Math.max(...finiteAlf, Number.isFinite(b) ? b : -Infinity);
@@ -184,26 +215,15 @@ export function drawLine(ctx, scene) {
     axisX(ctx, lo1, hi1, x1(lo1), x1(hi1), bottom1 + 1, Math.round(width / 110));
 
     // The search, one pass at a time.
-    const n = cutCount(detail);
-    if (!n) {
-        caption(ctx, faulted || unfinished ? 'No search: the run ended in the scan.' : 'No search.', 10, split + 2, room);
+    if (!pass) {
+        const none = faulted || unfinished ? 'No search: the run ended in the scan.' : 'No search.';
+        scene.captions.push(none);
+        caption(ctx, none, 10, split + 2, room);
         return;
     }
-    const i = Math.min(Math.max(0, scene.cut), n - 1);
-    const cut = cutAt(detail, i);
-    const before = i === 0 ? { a1: row.a, b1: row.b } : cutAt(detail, i - 1);
-    const top2 = split + 20;
-    const bottom2 = height - 24;
-    const pad = (before.b1 - before.a1) * 0.06 || Math.abs(before.a1) * 1e-9 || 1e-9;
-    const lo2 = before.a1 - pad;
-    const hi2 = before.b1 + pad;
-    const samples = 240;
-    const alf = Float64Array.from({ length: samples + 1 }, (_, j) => lo2 + ((hi2 - lo2) * j) / samples);
-    const values = scene.line([row.fromX, row.fromY], alf);
+    const { i, cut, before, top2, bottom2, lo2, hi2, alf, values, s2 } = pass;
     const tests = cut.tests;
-    const s2 = valueScale([...values, ...tests.map((t) => t[1])], top2 + 14, bottom2 - 14);
     const x2 = (v) => left + ((v - lo2) / (hi2 - lo2)) * (right - left);
-    caption(ctx, `Search, pass ${i + 1} of ${n}: J on its segment (pale), the part kept (purple), test points (orange)`, 10, split + 2, room);
     ctx.fillStyle = C.before;
     ctx.fillRect(x2(before.a1), top2, x2(before.b1) - x2(before.a1), bottom2 - top2);
     ctx.fillStyle = C.after;
@@ -228,7 +248,9 @@ export function drawLine(ctx, scene) {
         ctx.font = `10px ${FONT}`;
         ctx.textAlign = mid > (left + right) / 2 ? 'right' : 'left';
         ctx.textBaseline = 'top';
-        ctx.fillText(`  ${num(tests[1][0] - tests[0][0])} apart, drawn apart  `, mid, top2 + 2);
+        const apart = `  ${num(tests[1][0] - tests[0][0])} apart, drawn apart  `;
+        ctx.fillText(apart, mid, top2 + 2);
+        scene.captions.push(`The two test points are${apart.trimEnd()}.`);
     }
     tests.forEach(([, J], j) => {
         ctx.strokeStyle = C.test;

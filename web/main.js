@@ -24,7 +24,7 @@ import { bindPointer } from './pointer.js';
 import { fit } from './canvas.js';
 import { useNumberText, num, count, setWords } from './numbers.js';
 import { currentProblem } from './problem.js';
-import { download } from './downloads.js';
+import { download, downloaded } from './downloads.js';
 import { benchmarkReruns } from './benchmark.js';
 
 const doc = document;
@@ -183,7 +183,7 @@ async function start() {
 
     function pickedScene() {
         const d = session.detail;
-        if (!d || !d.row || !session.trace || d.k !== state.it) return null;
+        if (!d || !d.row || !session.trace || session.shown !== session.params || d.k !== state.it) return null;
         const r = d.row;
         const to = Number.isFinite(r.x) ? [r.x, r.y] : null;
         return {
@@ -247,16 +247,25 @@ async function start() {
     function drawLineNow() {
         const { ctx, width, height } = fit($('line'));
         const d = session.detail;
-        const ok = d && d.row && d.k === state.it && session.trace;
-        drawLine(ctx, {
+        const ok = d && d.row && d.k === state.it && session.trace && session.shown === session.params;
+        const lineScene = {
             width,
             height,
             detail: ok ? d : null,
             cut,
             line: library.line,
             highlight,
-            empty: session.trace && session.trace.iterations < 1 ? 'The run made no iteration.' : 'No iteration to show.',
-        });
+            empty: session.streaming
+                ? 'The run goes on; its iterations show once it ends.'
+                : session.trace && session.trace.iterations < 1
+                  ? 'The run made no iteration.'
+                  : d && d.failure
+                    ? `The worker failed on this iteration: ${d.failure}`
+                    : 'No iteration to show.',
+        };
+        drawLine(ctx, lineScene);
+        // What the plot says, for a screen reader and for the page's tests.
+        $('line').setAttribute('aria-description', lineScene.captions.join(' '));
         const n = ok ? cutCount(d) : 0;
         const last = lastIteration();
         $('iteration-label').textContent = last ? `iteration ${count(state.it)} of ${count(last)}` : '';
@@ -440,6 +449,7 @@ async function start() {
                 else redraw(['texts']);
             }, 200);
         }
+        else clampIteration();
         if (state.map) map.show(session.params, planeWindow(), state.mapSize);
         redraw();
     }
@@ -661,6 +671,7 @@ async function start() {
         // The module memory of every worker, and their JavaScript heaps where the browser tells them.
         memory: () => ({ main: library.memoryBytes() }),
         breakWorker: (how) => runner.fail(how),
+        downloaded: () => ({ ...downloaded }),
         // Each rerun counts from the request to its worker until the plane
         // and the iteration are drawn again.
         benchmark: (times) =>

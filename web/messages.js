@@ -41,7 +41,8 @@
 //     answer   { kind, id, row, where, n, largest }
 //              where: Uint8Array of destinations, n: Int32Array of iterations
 //   fail       { kind, id, how }: for the page's tests, a worker that breaks:
-//              how 'throw' fails the request, 'uncaught' raises outside it
+//              how 'throw' fails the request, 'uncaught' raises outside it,
+//              'run' fails the next run
 //
 // A worker that fails a request answers { kind: 'failed', id, text }.
 

@@ -44,6 +44,7 @@ export class Session {
     async run(params, k) {
         this.params = params;
         this.failure = '';
+        this.detail = null;
         const began = performance.now();
         this.streaming = { began, path: new Path(), latest: null, progress: null };
         this.hooks.changed();

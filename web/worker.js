@@ -12,7 +12,12 @@ openLibrary(self.createExplorer).then((library) => {
     self.explorerMemory = () => library.memoryBytes();
     // The run whose trace the library holds; a worker started afresh holds none.
     let held = null;
+    let breakNextRun = false; // for the page's tests: the next run fails as a broken module would
     const run = (params, id) => {
+        if (breakNextRun) {
+            breakNextRun = false;
+            throw new Error('the module was told to break in this run');
+        }
         held = params;
         return library.run(params, id === undefined ? null : (p) => answer({ kind: 'progress', id, ...p }));
     };
@@ -29,9 +34,11 @@ openLibrary(self.createExplorer).then((library) => {
         file: (m) => (holding(m.params), { format: m.format, text: library.file(m.format) }),
         'map-row': (m) => library.mapRow(m.params, m.window, m.width, m.height, m.row),
         fail: (m) => {
-            if (m.how === 'uncaught') setTimeout(() => {
-                throw new Error('the worker was told to break');
-            });
+            if (m.how === 'uncaught')
+                setTimeout(() => {
+                    throw new Error('the worker was told to break');
+                });
+            else if (m.how === 'run') breakNextRun = true;
             else throw new Error('the worker was told to fail');
             return {};
         },

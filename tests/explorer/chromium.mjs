@@ -128,8 +128,17 @@ export async function launch(binary) {
         async open(url) {
             await page('Page.navigate', { url });
         },
-        async screenshot(file) {
-            const { data } = await page('Page.captureScreenshot', { format: 'png' });
+        // The view, or with whole the whole page as long as it is, or the
+        // part of the page of whole = { x, y, width, height }.
+        async screenshot(file, whole = false) {
+            let clip;
+            if (typeof whole === 'object') {
+                clip = { ...whole, scale: 1 };
+            } else if (whole) {
+                const { cssContentSize } = await page('Page.getLayoutMetrics');
+                clip = { x: 0, y: 0, width: cssContentSize.width, height: cssContentSize.height, scale: 1 };
+            }
+            const { data } = await page('Page.captureScreenshot', { format: 'png', ...(clip ? { clip, captureBeyondViewport: true } : {}) });
             fs.writeFileSync(file, Buffer.from(data, 'base64'));
         },
         async click(x, y) {
