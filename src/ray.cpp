@@ -14,6 +14,8 @@
 #include <limits>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -121,7 +123,8 @@ constexpr int kLanes = 8;
 #else
 
 // Elsewhere: two lanes at a time, as the compiler makes them of what the
-// processor has (WebAssembly's SIMD where it is enabled).
+// processor has: WebAssembly's SIMD where it is enabled, the twin of SSE2's
+// two lanes, lane for lane.
 namespace portable {
 typedef double Lanes __attribute__((vector_size(16)));
 typedef std::int64_t Holds __attribute__((vector_size(16)));
@@ -130,7 +133,12 @@ constexpr int kLanes = 2;
 [[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
 {
     const Holds c = (before >= v) & (bound > p);
+#if defined(__wasm_simd128__)
+    // The lanes' top bits at once, as SSE2's movemask gives them.
+    return wasm_i64x2_bitmask(reinterpret_cast<v128_t>(c));
+#else
     return static_cast<unsigned>((c[0] & 1) | (c[1] & 2));
+#endif
 }
 #include "ray_walk.inc"
 }  // namespace portable
