@@ -2,7 +2,7 @@
 // scale, the start's x and y, the search, and the map's switch and size.
 // Their texts go to the library as typed, less the white space round them;
 // a message from it is shown at its field.
-import { FIELDS, fieldText } from './state.js';
+import { FIELDS, MAP_SIZES, fieldText } from './state.js';
 import { setWords } from './numbers.js';
 
 const LOGARITHMIC = ['e', 'h', 'uoo'];
@@ -42,6 +42,11 @@ export function bindInputs(doc, onChange) {
                 if (!messages[i] && values[i] > 0) field(name + '-slider').value = String(Math.log10(values[i]));
             });
         },
+        // The map's switch and size as the state has them.
+        showMap(state) {
+            field('map-switch').checked = state.map;
+            field('map-size').value = String(state.mapSize);
+        },
         // The message at each field, '' where the value is usable.
         mark(messages) {
             FIELDS.forEach((name, i) => {
@@ -50,4 +55,19 @@ export function bindInputs(doc, onChange) {
             });
         },
     };
+}
+
+// The map's switch and its size, up to the largest of MAP_SIZES: onChange(on, size).
+export function bindMapInputs(doc, onChange) {
+    const size = doc.getElementById('map-size');
+    const on = doc.getElementById('map-switch');
+    for (const n of MAP_SIZES) {
+        const option = doc.createElement('option');
+        option.value = String(n);
+        option.textContent = `${n} × ${n}`;
+        size.append(option);
+    }
+    const fire = () => onChange(on.checked, Number(size.value));
+    size.addEventListener('change', fire);
+    on.addEventListener('change', fire);
 }

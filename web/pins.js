@@ -77,7 +77,7 @@ export class Pins {
 
     // The paths to draw, in the pins' colours.
     paths() {
-        return this.pins.filter((p) => p.trace).map((p) => ({ key: p.key, colour: p.colour, path: p.trace.path }));
+        return this.pins.map((p, i) => ({ p, i })).filter(({ p }) => p.trace).map(({ p, i }) => ({ key: p.key, name: `pin ${i + 1}`, colour: p.colour, path: p.trace.path }));
     }
 
     // Whether the run of params is pinned already.
@@ -92,7 +92,7 @@ export class Pins {
         if (!this.pins.length) return;
         const table = this.doc.createElement('table');
         const head = table.createTHead().insertRow();
-        for (const name of ['', 'parameters', 'N', 'evaluations', 'ended']) {
+        for (const name of ['', 'run', 'N', 'evaluations', 'ended']) {
             const th = this.doc.createElement('th');
             th.textContent = name;
             head.append(th);
@@ -129,10 +129,11 @@ export class Pins {
             swatch.className = 'pin-swatch';
             swatch.style.borderColor = p.colour;
             swatch.title = `pin ${i + 1}`;
+            swatch.textContent = String(i + 1);
             line(swatch, p.texts, p.trace, p.refusal || (p.failure ? `failed: ${p.failure}` : 'running…'), () => onRemove(i));
         });
         list.append(table);
         const caption = table.createCaption();
-        caption.textContent = `${plural(this.pins.length, 'pinned run')}, dashed on the plane, beside the run shown (solid black).`;
+        caption.textContent = `Side by side: the run shown (solid black on the plane) and ${plural(this.pins.length, 'pinned run')} (dashed).`;
     }
 }

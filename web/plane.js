@@ -217,13 +217,14 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
     const { x, y, side } = box;
     const px = (u, v) => toPixel(c.win, side, side, u, v);
     // Its contours and path, drawn once into a layer of their own.
-    const key = JSON.stringify([scene.pathKey, c.win, side, scene.ratio]);
+    const key = JSON.stringify([scene.pathKey, c.win, side, scene.ratio, scene.pins.map((p) => p.key)]);
     if (layer.key !== key) {
         layer.key = key;
         const l = layerCanvas(layer, side, side, scene.ratio);
         l.fillStyle = '#fff';
         l.fillRect(0, 0, side, side);
         drawContours(l, c.contours, false);
+        for (const pin of scene.pins) strokePath(l, pixelsOf(pin.path, px, 1), pin.colour, 2, [7, 4]);
         const drawn = pixelsOf(c.path, px, 1);
         strokePath(l, drawn, COLOURS.path, 1.5);
         if (drawn.dots.length < 3000) dots(l, drawn.dots, COLOURS.path, 1.8);
@@ -468,6 +469,12 @@ export function drawPlane(ctx, scene, layers) {
     if (startShown) labels.place('start', sx, sy, COLOURS.start, 8);
     if (pickedAt && picked.label) labels.place(picked.label, pickedAt[0], pickedAt[1], COLOURS.picked, 6);
     if (endShown && scene.endLabel) labels.place(scene.endLabel, end[0], end[1], COLOURS.end, 5);
+    scene.pins.forEach((pin) => {
+        const end = pin.path.last();
+        if (!end) return;
+        const [x, y] = px(end.x, end.y);
+        if (inside(x, y, width, height)) labels.place(pin.name, x, y, pin.colour, 5);
+    });
     for (const m of shownLandmarks) labels.place(m.text, m.at[0], m.at[1], m.kind === 'saddle' ? COLOURS.saddle : COLOURS.minimum, 6);
     return { closeUpBox: box };
 }
