@@ -42,7 +42,7 @@ export function cutCount(detail) {
 // the top edge.
 function valueScale(values, top, bottom) {
     const finite = values.filter(Number.isFinite);
-    if (!finite.length) return { log: false, y: () => top, lo: 0, hi: 1, top, bottom };
+    if (!finite.length) return { log: false, finite: false, y: () => top, lo: 0, hi: 1, top, bottom };
     const lo = Math.min(...finite);
     const hi = Math.max(...finite);
     const log = lo > 0 && hi / lo > 100;
@@ -59,6 +59,7 @@ function valueScale(values, top, bottom) {
     b += span * 0.08;
     return {
         log,
+        finite: true,
         y: (v) => (Number.isFinite(v) ? bottom - ((f(v) - a) / (b - a)) * (bottom - top) : top),
         lo: a,
         hi: b,
@@ -75,8 +76,10 @@ function valueLabels(s) {
     return t.values.map((v) => ({ y: at(v), text: tickText(v, t.step) }));
 }
 
-// The tick labels of a scale of J along the left edge, right-aligned at x.
+// The tick labels of a scale of J along the left edge, right-aligned at x;
+// none for a scale without a finite value.
 function valueTicks(ctx, s, x) {
+    if (!s.finite) return;
     const labels = valueLabels(s);
     ctx.fillStyle = C.axis;
     for (const l of labels) if (l.y >= s.top && l.y <= s.bottom) ctx.fillRect(x + 2, l.y, 4, 1);
@@ -88,7 +91,7 @@ function labelRoom(ctx, scales) {
     ctx.save();
     ctx.font = `10px ${FONT}`;
     let widest = 0;
-    for (const s of scales) for (const l of valueLabels(s)) widest = Math.max(widest, ctx.measureText(l.text).width);
+    for (const s of scales.filter((t) => t.finite)) for (const l of valueLabels(s)) widest = Math.max(widest, ctx.measureText(l.text).width);
     ctx.restore();
     return Math.ceil(widest) + 14;
 }
@@ -143,7 +146,7 @@ export function drawLine(ctx, scene) {
     const a = unfinished ? scanAlf[Math.max(0, scanAlf.length - 3)] : row.a;
     const b = unfinished ? scanAlf[scanAlf.length - 1] : row.b;
     const logScale = valueScale(scanJ, 0, 1).log ? ' (log scale)' : '';
-    const shown = scanAlf.length === detail.scanTotal ? `its ${count(scanAlf.length)} points` : `its last ${count(scanAlf.length)} of ${count(detail.scanTotal)} points`;
+    const shown = scanAlf.length === 1 ? 'its one point' : scanAlf.length === detail.scanTotal ? `its ${count(scanAlf.length)} points` : `its last ${count(scanAlf.length)} of ${count(detail.scanTotal)} points`;
     let text;
     if (faulted) text = `Scan: J${logScale} at ${shown}, h apart; it stops at a fault: J is ${num(lastJ)} at alf = ${num(scanAlf[scanAlf.length - 1])}`;
     else if (!walked) text = `Scan: ${count(detail.scanTotal)} points, h apart, too many to walk again; the bracket's ends alone`;

@@ -25,8 +25,8 @@ export function workWords(trace) {
     if (trace.ending === 'stopped')
         return `N = ${n} when the run stopped; descent's budget counted ${count(trace.charged)} of the ${count(trace.budget)} evaluations of the line function it allows (${made}).`;
     if (trace.ending === 'fault')
-        return `N = ${n}, the last one ended by the fault; up to it the method evaluated the line function ${count(trace.evaluations)} times (${made}).`;
-    return `N = ${n}; the method evaluates the line function ${count(trace.evaluations)} times (${made}).`;
+        return `N = ${n}, the last one ended by the fault; up to it the method evaluated the line function ${plural(trace.evaluations, 'time')} (${made}).`;
+    return `N = ${n}; the method evaluates the line function ${plural(trace.evaluations, 'time')} (${made}).`;
 }
 
 export function showOutcome(doc, trace) {

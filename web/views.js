@@ -14,7 +14,7 @@ import { showOutcome, showProgress, showRefused, showFailed } from './outcome.js
 import { PIN_LIMIT } from './state.js';
 import { Path } from './path.js';
 import { fit } from './canvas.js';
-import { num, count, setWords } from './numbers.js';
+import { num, count, plural, setWords } from './numbers.js';
 
 // page: { doc, library, problem, session, map, pins, player(), state(),
 // read(): the fields as the library read them, highlight(), cut(),
@@ -190,7 +190,7 @@ export function createViews(page) {
         let turn = '';
         if (ok) {
             const r = d.row;
-            words = `From (${num(r.fromX)}, ${num(r.fromY)}) against the gradient (${num(r.gx)}, ${num(r.gy)}); the scan and the search evaluate the line     function ${count(d.evaluations)} times. ` + passText(d, cut, state.search);
+            words = `From (${num(r.fromX)}, ${num(r.fromY)}) against the gradient (${num(r.gx)}, ${num(r.gy)}); the scan and the search evaluate the line function ${plural(d.evaluations, 'time')}. ` + passText(d, cut, state.search);
             if (Number.isFinite(d.angle))
                 turn = `The next move turns ${num(d.angle)}° from this one. At the lowest point of a ray the gradient is perpendicular to the ray, so with an exact line search each move would turn by 90°.`;
         }
