@@ -8,6 +8,7 @@
 
 #include "bits.h"
 #include "fault_report.h"
+#include "formatted.h"
 #include "main_module.h"
 #include "min_lib1.h"
 #include "number_reader.h"
@@ -235,16 +236,12 @@ void PrintInp()
     std::fflush(stdout);
 }
 
-void PrintRes(const double* um)
+std::string ResultText(const double* um, double value, int iterations)
 {
-    std::printf("\nJ(");
-    for (int i = 0; i < 2; ++i) {
-        std::printf("%lf", um[i]);
-        if (i != 1)
-            std::printf(",");
-    }
-    std::printf(")=%lf.    %d iteration.\n", Jn(um), N);
+    return Formatted("J(%lf,%lf)=%lf.    %d iteration.", um[0], um[1], value, iterations);
 }
+
+void PrintRes(const double* um) { std::printf("\n%s\n", ResultText(um, Jn(um), N).c_str()); }
 
 int RefusePar()
 {
