@@ -13,6 +13,7 @@
 #include "min_lib1.h"
 #include "number_reader.h"
 #include "ray.h"
+#include "traps_held.h"
 
 double ro2(const double* u, const double* v)
 {
@@ -138,9 +139,13 @@ void Descend(RunContext& r, const double* u0, double* um)
             fault(kFaultOverflow);
             break;
         }
-        if (r.recorder.record != nullptr)
+        if (r.recorder.record != nullptr) {
+            // What the recorder computes is not the method's: its faults
+            // are none of the descent's.
+            const line::TrapsHeld held;
             r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before.made,
                                                         r.work.method - before.method});
+        }
         const double distance = ro2(u, u1);
         const bool moved = distance >= r.p.e;
         // The area test, OutSpace's with the run's own Uoo, is made only
