@@ -39,6 +39,9 @@ concept WalksAhead = SkipsAhead<Line> &&
     {
         J.Walk(w, D, n, lim, made)
         } -> std::same_as<std::uint64_t>;
+    {
+        J.WalksSafely(lim)
+        } -> std::same_as<bool>;
 };
 
 // Lines whose scans can pass over stretches of points proven not to rise:

@@ -67,7 +67,7 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
         if constexpr (WalksAhead<Line>) {
             if (!level) {
                 made = MadeScanPoints(h, have);
-                walks = have > 0 && J.line().CannotFault(made[have]);
+                walks = have > 0 && J.line().WalksSafely(made[have]);
             }
         }
         while (goes(w)) {

@@ -10,6 +10,7 @@
 #include "line_search.h"
 #include "main_module.h"
 #include "traps_held.h"
+#include "typed_ray.h"
 
 template <class Line>
 void FindSegm(RunContext& r, const Line& J)
@@ -86,18 +87,24 @@ template double Min2(RunContext&, const PlainLine&);
 template double Min2(RunContext&, const Ray&);
 template double Min1(RunContext&, const PlainLine&);
 template double Min1(RunContext&, const Ray&);
+template void FindSegm(RunContext&, const TypedPlainLine&);
+template void FindSegm(RunContext&, const TypedRay&);
+template double Min2(RunContext&, const TypedPlainLine&);
+template double Min2(RunContext&, const TypedRay&);
+template double Min1(RunContext&, const TypedPlainLine&);
+template double Min1(RunContext&, const TypedRay&);
 
 void FindSegm(double* u)
 {
     RunContext& r = BoundRun();
-    FindSegm(r, LineFrom<MethodLine>(u));
+    OnRunLine(r, u, [&r](const auto& J) { FindSegm(r, J); });
     HandBack(r);
 }
 
 double Min2(double* u)
 {
     RunContext& r = BoundRun();
-    double value = Min2(r, LineFrom<MethodLine>(u));
+    double value = OnRunLine(r, u, [&r](const auto& J) { return Min2(r, J); });
     HandBack(r);
     return value;
 }
@@ -105,7 +112,7 @@ double Min2(double* u)
 double Min1(double* u)
 {
     RunContext& r = BoundRun();
-    double value = Min1(r, LineFrom<MethodLine>(u));
+    double value = OnRunLine(r, u, [&r](const auto& J) { return Min1(r, J); });
     HandBack(r);
     return value;
 }

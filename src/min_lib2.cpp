@@ -14,6 +14,7 @@
 #include "number_reader.h"
 #include "ray.h"
 #include "traps_held.h"
+#include "typed_ray.h"
 
 double ro2(const double* u, const double* v)
 {
@@ -67,7 +68,13 @@ private:
 
 int OutSpace(const double* u) { return ro2(u, Null) > Uoo ? 0 : 1; }
 
-double J(double alf, const double* u) { return PlainLine{{u[0], u[1]}}(alf); }
+double J(double alf, const double* u)
+{
+    const RunContext& r = ProgramRun();
+    if (r.objective != nullptr)
+        return TypedPlainLine::At(r, u, nullptr)(alf);
+    return PlainLine{{u[0], u[1]}}(alf);
+}
 
 template <class Line>
 double Alpha(RunContext& r, const Line& J)
@@ -114,13 +121,12 @@ void Descend(RunContext& r, const double* u0, double* um)
         ++r.N;
         for (int i = 0; i < 2; ++i)
             u[i] = u1[i];
-        JgAt(u, ug);
-        if (!std::isfinite(ug[0]) || !std::isfinite(ug[1])) {
-            fault(kFaultOverflow);
+        if (const int kind = Line::GradientAt(r, u, ug); kind != 0) {
+            fault(kind);
             break;
         }
         const Work before = r.work;
-        double alp = Alpha(r, Line::At(u, ug));
+        double alp = Alpha(r, Line::At(r, u, ug));
         if (r.work.stop == Stop::fault) {
             // A fault is no limit of the run: its ending says it.
             r.work.stop = Stop::none;
@@ -180,13 +186,30 @@ void Descend(RunContext& r, const double* u0, double* um)
 
 template double Alpha(RunContext&, const PlainLine&);
 template double Alpha(RunContext&, const Ray&);
+template double Alpha(RunContext&, const TypedPlainLine&);
+template double Alpha(RunContext&, const TypedRay&);
 template void Descend<PlainLine>(RunContext&, const double*, double*);
 template void Descend<Ray>(RunContext&, const double*, double*);
+template void Descend<TypedPlainLine>(RunContext&, const double*, double*);
+template void Descend<TypedRay>(RunContext&, const double*, double*);
+
+void Descend(RunContext& r, const double* u0, double* um)
+{
+    if (r.objective != nullptr)
+        Descend<TypedMethodLine>(r, u0, um);
+    else
+        Descend<MethodLine>(r, u0, um);
+}
+
+double ObjectiveAt(const RunContext& r, const double* x)
+{
+    return r.objective != nullptr ? r.objective->Value(x[0], x[1]) : JnAt(x[0], x[1]);
+}
 
 double Alpha(double* u)
 {
     RunContext& r = BoundRun();
-    double step = Alpha(r, LineFrom<MethodLine>(u));
+    double step = OnRunLine(r, u, [&r](const auto& J) { return Alpha(r, J); });
     HandBack(r);
     return step;
 }
@@ -194,11 +217,11 @@ double Alpha(double* u)
 double Gradient(const double* u0, double* um)
 {
     RunContext& r = BoundRun();
-    Descend<MethodLine>(r, u0, um);
+    Descend(r, u0, um);
     HandBack(r);
-    // Jn at the point reached; a descent stopped on the way reached no end,
-    // and its point is not evaluated.
-    return r.end == Ending::stopped ? 0 : JnAt(um[0], um[1]);
+    // The objective at the point reached; a descent stopped on the way
+    // reached no end, and its point is not evaluated.
+    return r.end == Ending::stopped ? 0 : ObjectiveAt(r, um);
 }
 
 void InputPar()
@@ -246,7 +269,7 @@ std::string ResultText(const double* um, double value, int iterations)
     return Formatted("J(%lf,%lf)=%lf.    %d iteration.", um[0], um[1], value, iterations);
 }
 
-void PrintRes(const double* um) { std::printf("\n%s\n", ResultText(um, Jn(um), N).c_str()); }
+void PrintRes(const double* um) { std::printf("\n%s\n", ResultText(um, ObjectiveAt(ProgramRun(), um), N).c_str()); }
 
 int RefusePar()
 {

@@ -33,6 +33,12 @@ double Alpha(RunContext& r, const Line& J);
 // point it reached).
 template <class Line>
 void Descend(RunContext& r, const double* u0, double* um);
+// The same along the lines the program runs (MethodLine, or TypedMethodLine
+// where the run has a typed objective).
+void Descend(RunContext& r, const double* u0, double* um);
+
+// The objective of the run at x: its typed function, or Jn.
+double ObjectiveAt(const RunContext& r, const double* x);
 
 // Checks the parameters the dialogue read against what the method can use;
 // writes one line on standard error for each one refused and returns how

@@ -8,10 +8,17 @@
 
 #include "ray.h"
 
+#include "traps_held.h"
+#include "typed_ray.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <optional>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -60,6 +67,12 @@ constexpr int kLanes = 2;
                                  _mm_cmpgt_pd(reinterpret_cast<__m128d>(bound), reinterpret_cast<__m128d>(p)));
     return static_cast<unsigned>(_mm_movemask_pd(c));
 }
+// The tape of a typed function on a block of kBlock points, in this set's vectors.
+namespace block {
+typedef double Lanes __attribute__((vector_size(8 * kBlock)));
+constexpr int kLanes = kBlock;
+#include "tape_lanes.inc"
+}  // namespace block
 #include "ray_walk.inc"
 }  // namespace sse2
 
@@ -82,6 +95,12 @@ constexpr int kLanes = 4;
                       _mm256_cmp_pd(reinterpret_cast<__m256d>(bound), reinterpret_cast<__m256d>(p), _CMP_GT_OS));
     return static_cast<unsigned>(_mm256_movemask_pd(c));
 }
+// The tape of a typed function on a block of kBlock points, in this set's vectors.
+namespace block {
+typedef double Lanes __attribute__((vector_size(8 * kBlock)));
+constexpr int kLanes = kBlock;
+#include "tape_lanes.inc"
+}  // namespace block
 #include "ray_walk.inc"
 }  // namespace avx2
 #if defined(__clang__)
@@ -110,6 +129,12 @@ constexpr int kLanes = 8;
     return _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(b, x, _CMP_GE_OS), reinterpret_cast<__m512d>(bound),
                                    reinterpret_cast<__m512d>(p), _CMP_GT_OS);
 }
+// The tape of a typed function on a block of kBlock points, in this set's vectors.
+namespace block {
+typedef double Lanes __attribute__((vector_size(8 * kBlock)));
+constexpr int kLanes = kBlock;
+#include "tape_lanes.inc"
+}  // namespace block
 #include "ray_walk.inc"
 }  // namespace avx512
 #if defined(__clang__)
@@ -132,6 +157,12 @@ constexpr int kLanes = 2;
     const Holds c = (before >= v) & (bound > p);
     return static_cast<unsigned>((c[0] & 1) | (c[1] & 2));
 }
+// The tape of a typed function on a block of kBlock points, in this set's vectors.
+namespace block {
+typedef double Lanes __attribute__((vector_size(8 * kBlock)));
+constexpr int kLanes = kBlock;
+#include "tape_lanes.inc"
+}  // namespace block
 #include "ray_walk.inc"
 }  // namespace portable
 
@@ -221,4 +252,41 @@ void Ray::Values(const double* alf, double* value, int n) const
     }
 #endif
     ValuesNarrow(*this, alf, value, n);
+}
+
+std::uint64_t TypedRay::Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const
+{
+    // A point of the walk may fault: the faults of the walk are held, and
+    // the point is left to the scan's own evaluation.
+    const line::TrapsHeld held;
+#if defined(__x86_64__) || defined(__i386__)
+    switch (Width()) {
+    case 2: return avx512::WalkBinade(*this, w, D, most, lim, made);
+    case 1: return avx2::WalkBinade(*this, w, D, most, lim, made);
+    default: return sse2::WalkBinade(*this, w, D, most, lim, made);
+    }
+#else
+    return portable::WalkBinade(*this, w, D, most, lim, made);
+#endif
+}
+
+std::uint64_t TypedRay::WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                                   std::uint64_t& made) const
+{
+    const line::TrapsHeld held;
+#if defined(__x86_64__) || defined(__i386__)
+    switch (Width()) {
+    case 2: return avx512::WalkPoints(*this, w, s, most, lim, made);
+    case 1: return avx2::WalkPoints(*this, w, s, most, lim, made);
+    default: return sse2::WalkPoints(*this, w, s, most, lim, made);
+    }
+#else
+    return portable::WalkPoints(*this, w, s, most, lim, made);
+#endif
+}
+
+void TypedRay::Values(const double* alf, double* value, int n) const
+{
+    for (int i = 0; i < n; ++i)
+        value[i] = (*this)(alf[i]);
 }

@@ -12,12 +12,24 @@
 #include "problem.h"
 #include "scan_points.h"
 
+struct RunContext;
+
+// Jg at u into g; returns the kind of fault, as its flag, where it faulted:
+// with a finite u its squares and products can only overflow.
+inline int JgFault(const double* u, double* g)
+{
+    JgAt(u, g);
+    return std::isfinite(g[0]) && std::isfinite(g[1]) ? 0 : kFaultOverflow;
+}
+
 // J(alf, u) as the method writes it: the gradient at u computed afresh, the
 // trial point u - Jg(u)*alf, and Jn there.
 struct PlainLine {
     double u[2];  // where the ray starts
 
     static PlainLine At(const double* u, const double*) { return PlainLine{{u[0], u[1]}}; }
+    static PlainLine At(const RunContext&, const double* u, const double* g) { return At(u, g); }
+    static int GradientAt(const RunContext&, const double* u, double* g) { return JgFault(u, g); }
     double operator()(double alf) const
     {
         double ug[2];
@@ -54,6 +66,8 @@ struct Ray {
 
     // The ray from u, whose gradient g = Jg(u) the caller has taken.
     static Ray At(const double* u, const double* g) { return Ray{u[0], u[1], g[0], g[1]}; }
+    static Ray At(const RunContext&, const double* u, const double* g) { return At(u, g); }
+    static int GradientAt(const RunContext&, const double* u, double* g) { return JgFault(u, g); }
     double operator()(double alf) const
     {
         return Watched(JnAt(TrialCoordinate(u0, g0, alf), TrialCoordinate(u1, g1, alf)));
@@ -69,6 +83,9 @@ struct Ray {
         return Exponent(u0) <= 248 && Exponent(u1) <= 248 && Exponent(g0) + Exponent(alf) <= 247 &&
                Exponent(g1) + Exponent(alf) <= 247;
     }
+    // Its walks in blocks evaluate without the traps held, so only where
+    // no evaluation up to far can fault.
+    bool WalksSafely(double far) const { return CannotFault(far); }
     // The line function at p with every value it computes on the way.
     Chain ChainAt(double p) const
     {

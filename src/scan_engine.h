@@ -185,7 +185,7 @@ std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, do
     if constexpr (WalksAhead<Line>) {
         // The walk evaluates up to a block past the farthest point.
         const double far = at.ahead.At(at.end) + Line::kWalkLanes * at.ahead.D;
-        vectors = J.line().CannotFault(far);
+        vectors = J.line().WalksSafely(far);
     }
     if (!level && !vectors && at.ahead.n < static_cast<std::uint64_t>(kMinBlock))
         return at.ahead.n + 1;  // the rest of the binade, and into the next one
