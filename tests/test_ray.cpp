@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include "block.h"
 #include "line_search.h"
@@ -93,9 +96,23 @@ TEST(RayAgainstPlainLine, DescentIsBitIdentical)
     }
 }
 
+// The walks the calling thread makes with each width while f runs.
+template <class F>
+std::vector<std::uint64_t> WalksIn(F&& f)
+{
+    std::vector<std::uint64_t> walks(3);
+    for (int width = 0; width < 3; ++width)
+        walks[width] = WalksWith(width);
+    f();
+    for (int width = 0; width < 3; ++width)
+        walks[width] = WalksWith(width) - walks[width];
+    return walks;
+}
+
 // Every width of vector the processor offers walks the same shifts and
 // makes the same evaluations, so that counts printed on one machine are the
-// counts of every other (and of the browser's build, which walks two lanes).
+// counts of every other (and of the browser's build, which walks two lanes);
+// and every walk of a run is made with the width chosen for it.
 TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
 {
     struct Seen {
@@ -103,23 +120,25 @@ TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
         std::uint64_t made, method;
         double end[2];
         std::vector<Step> steps;
+        std::vector<std::uint64_t> walks;  // with each width
     };
     auto run = [](const RunCase& c, Search search) {
         Seen s;
         RunContext r;
-        s.steps = Record<Ray>(c, r, s.end, search);
+        s.walks = WalksIn([&] { s.steps = Record<Ray>(c, r, s.end, search); });
         s.N = r.N;
         s.made = r.work.made;
         s.method = r.work.method;
         return s;
     };
+    std::vector<std::uint64_t> walked(WalkWidths());  // the walks made with each width
     for (Search search : {Search::golden, Search::dichotomy}) {
         for (const auto& c : kRuns) {
             UseWalkWidth(0);
             const Seen narrow = run(c, search);
-            for (int width = 1; width < WalkWidths(); ++width) {
+            for (int width = 0; width < WalkWidths(); ++width) {
                 UseWalkWidth(width);
-                const Seen wide = run(c, search);
+                const Seen wide = width == 0 ? narrow : run(c, search);
                 const std::string name =
                     std::string(c.name) + ", " + SearchName(search) + ", width " + std::to_string(width);
                 EXPECT_EQ(wide.N, narrow.N) << name;
@@ -128,7 +147,65 @@ TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
                 EXPECT_EQ(wide.end[0], narrow.end[0]) << name;
                 EXPECT_EQ(wide.end[1], narrow.end[1]) << name;
                 EXPECT_TRUE(wide.steps == narrow.steps) << name;
+                for (int other = 0; other < 3; ++other)
+                    if (other != width) {
+                        EXPECT_EQ(wide.walks[other], 0u) << name << ": walks with width " << other;
+                    }
+                walked[width] += wide.walks[width];
             }
+        }
+    }
+    UseWalkWidth(-1);
+    for (int width = 0; width < WalkWidths(); ++width)
+        EXPECT_GT(walked[width], 1000u) << width;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The widths of vector the processor has and the system keeps the registers
+// of, as the processor reports them: AVX-512F and AVX-512DQ give three,
+// AVX2 two, anything else SSE2 alone, one. The system keeps a register
+// state where XCR0 has its bits: those of the SSE and AVX registers for
+// AVX2, and also those of the AVX-512 mask and upper registers for AVX-512.
+int ReportedWalkWidths()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0)
+        return 1;
+    unsigned xcr0 = 0, high = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0)
+        return 1;
+    const bool avx_state = (xcr0 & 0x6) == 0x6, avx512_state = (xcr0 & 0xe6) == 0xe6;
+    if (avx512_state && (b & bit_AVX512F) != 0 && (b & bit_AVX512DQ) != 0)
+        return 3;
+    return avx_state && (b & bit_AVX2) != 0 ? 2 : 1;
+}
+#else
+int ReportedWalkWidths() { return 1; }
+#endif
+
+TEST(WalkWidth, TheProcessorsWidthsAreOffered) { EXPECT_EQ(WalkWidths(), ReportedWalkWidths()); }
+
+// A short scan walks the points made ahead, a long one also a binade: each
+// with the width chosen, and only with it. A width the processor lacks, or
+// -1, chooses the widest.
+TEST(WalkWidth, TheWidthChosenIsTheWidthThatWalks)
+{
+    struct Scan {
+        const char* name;
+        double x, y, h, Uoo;
+    };
+    const Scan scans[] = {{"short", 7, 1, 0.001, 1000}, {"through a binade", 0.5, 0.3, 0.000001, 100}};
+    const int widest = WalkWidths() - 1;
+    for (const Scan& c : scans) {
+        const double u[2] = {c.x, c.y};
+        for (int chosen : {0, 1, 2, -1, 3}) {
+            UseWalkWidth(chosen);
+            RunContext r = RunWith(0.000001, c.h, c.Uoo);
+            const std::vector<std::uint64_t> walks = WalksIn([&] { FindSegm(r, LineFrom<Ray>(u)); });
+            const int runs = chosen < 0 || chosen > widest ? widest : chosen;
+            for (int width = 0; width < 3; ++width)
+                EXPECT_EQ(walks[width] > 0, width == runs) << c.name << ", width " << width << ", chosen " << chosen;
         }
     }
     UseWalkWidth(-1);
