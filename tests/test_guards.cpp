@@ -305,4 +305,67 @@ TEST_F(Guards, TheBudgetSpentInLongScansBlamesThem)
     }
 }
 
+// The evaluations a run makes have a bound of their own, kMadeFactor = 4
+// times its budget. A scan of one shift walks a block of eight: it makes 10
+// evaluations where the plain method makes 3, and the budget is charged 3.
+// So one-shift scans on a budget of 100 make 330 evaluations in 33 scans,
+// charged 99, and the 34th is refused its first two points, as the plain
+// method's would be: the budget stops them long before the bound. Where the
+// account has made nearly four times its budget, a scan walks no block
+// that would pass the bound: it shifts one point at a time up to it, and
+// the bound stops it there.
+TEST_F(Guards, TheEvaluationsMadeStayWithinFourTimesTheBudget)
+{
+    const Ray J{0x1p200, 0, 0x1p200, 0};  // along (2^200 - 2^200*alf, 0): the scan with h = 1 is [0, 2]
+    Work w;
+    w.limit = 100;
+    int scans = 0;
+    for (bool scanned = true; scanned; scans += scanned ? 1 : 0) {
+        line::Counted<Ray> counted(J, w);
+        line::Bracket s{0, 0};
+        scanned = line::Scan(counted, 1, 1e9, s);
+        if (scanned) {
+            EXPECT_EQ(s.a, 0);
+            EXPECT_EQ(s.b, 2);
+        }
+    }
+    EXPECT_EQ(scans, 33);
+    EXPECT_EQ(w.made, 330u);
+    EXPECT_EQ(w.method, 99u);
+    EXPECT_EQ(w.charged, 99u);
+    EXPECT_EQ(w.stop, Stop::budget);
+    struct Case {
+        std::uint64_t made_before;
+        bool scanned;
+        std::uint64_t made, method;  // in the scan
+    };
+    const Case cases[] = {
+        {292, true, 10, 3},  // room for the walk's most points and a block past them
+        {293, true, 3, 3},   // no room: one point at a time
+        {397, true, 3, 3},   // the shift reaches the bound
+        {398, false, 2, 2},  // its first two points reach it; the shift is refused
+        {399, false, 0, 0},  // the first two points are refused
+    };
+    for (const Case& c : cases) {
+        Work account;
+        account.limit = 100;
+        account.made = c.made_before;
+        bool scanned = false;
+        {
+            line::Counted<Ray> counted(J, account);
+            line::Bracket s{0, 0};
+            scanned = line::Scan(counted, 1, 1e9, s);
+            if (scanned) {
+                EXPECT_EQ(s.a, 0) << c.made_before;
+                EXPECT_EQ(s.b, 2) << c.made_before;
+            }
+        }
+        EXPECT_EQ(scanned, c.scanned) << c.made_before;
+        EXPECT_EQ(account.made - c.made_before, c.made) << c.made_before;
+        EXPECT_EQ(account.method, c.method) << c.made_before;
+        EXPECT_LE(account.made, 400u) << c.made_before;
+        EXPECT_EQ(account.stop, c.scanned ? Stop::none : Stop::budget) << c.made_before;
+    }
+}
+
 }  // namespace

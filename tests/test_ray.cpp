@@ -211,6 +211,42 @@ TEST(WalkWidth, TheWidthChosenIsTheWidthThatWalks)
     UseWalkWidth(-1);
 }
 
+// The evaluations of the workloads that the README cites: those the ray
+// makes, and those of the plain method, to the last. The blocks of eight,
+// the runs of points, the proofs and what they cost show in the first; a
+// change of any of them fails here, and the README's figures with it.
+TEST(RayAgainstPlainLine, TheReadmesWorkloadsMakeTheirCountedEvaluations)
+{
+    struct Case {
+        const char* name;
+        double e, h, Uoo, x, y;
+        int N;
+        std::uint64_t made, method;
+    };
+    const Case cases[] = {
+        {"default", 0.000001, 0.001, 1000, 7, 1, 47, 11141, 10931},
+        {"falling", 0.000001, 0.00001, 1000, 0.000001, 0, 40, 94063, 105468299},
+        {"near the saddle", 0.000001, 0.00001, 1000, 1e-8, 0, 55, 131375, 201223853},
+        {"fine step", 0.000001, 0.000001, 100, 0.5, 0.3, 27, 66964, 9319368},
+        {"level", 0.000001, 0.00001, 1000, 0, 0, 1, 62, 100000009},
+        {"falling, h = 1e-9", 0.000001, 1e-9, 1000, 0.000001, 0, 2, 2668, 21391051188},
+    };
+    for (const Case& c : cases) {
+        RunContext r = RunWith(c.e, c.h, c.Uoo, c.x, c.y);
+        double end[2];
+        Descend<Ray>(r, r.p.u0, end);
+        EXPECT_EQ(r.end, Ending::converged) << c.name;
+        EXPECT_EQ(r.N, c.N) << c.name;
+        EXPECT_EQ(r.work.made, c.made) << c.name;
+        EXPECT_EQ(r.work.method, c.method) << c.name;
+    }
+    // The plain line's own count of the default run.
+    RunContext plain = RunWith(0.000001, 0.001, 1000);
+    double end[2];
+    Descend<PlainLine>(plain, plain.p.u0, end);
+    EXPECT_EQ(plain.work.made, 10931u);
+}
+
 TEST(RayAgainstPlainLine, ScanMatchesOnRaysOfEveryKind)
 {
     // Single scans: starts, steps and limits chosen so that the scan ends
