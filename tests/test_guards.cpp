@@ -208,9 +208,12 @@ TEST_F(Guards, StopMessagesNameTheParameters)
         {Stop::scan_stalled, 0.5, 0.25, 7, 0, 0,
          "descent: stopped: the bracketing scan cannot advance: adding the step of scan h=0.25 no longer "
          "changes the step length 3, which is still below Uoo-h=6.75; use a larger h or a smaller Uoo\n"},
-        {Stop::scan_stalled, 0.000001, 0.1, 0.3, 0, 0,
+        {Stop::scan_stalled, 0.000001, 0.1, 7.3, 0, 0,
          "descent: stopped: the bracketing scan cannot advance: adding the step of scan h=0.1 no longer "
-         "changes the step length 3, which is still below Uoo-h=0.19999999999999998; use a larger h or a smaller "
+         "changes the step length 3, which is still below Uoo-h=7.2; use a larger h or a smaller Uoo\n"},
+        {Stop::scan_stalled, 0.000001, 0.1, 3.3, 0, 0,
+         "descent: stopped: the bracketing scan cannot advance: adding the step of scan h=0.1 no longer "
+         "changes the step length 3, which is still below Uoo-h=3.1999999999999997; use a larger h or a smaller "
          "Uoo\n"},
         {Stop::budget, 0.5, 0.25, 7, 100000, 90000,
          "descent: stopped after 100000 evaluations of the line function in 3 iterations: the bracketing scans "
@@ -259,13 +262,13 @@ TEST_F(Guards, StopMessagesNameTheParameters)
               "ends at the point where the repeat was found");
 }
 
-// A real run whose scans make most of the work: far out, the certificates
-// take on no stretch and the scans evaluate every point, up to 10^154 scan
-// steps a descent step. A budget the third iteration's scan passes stops
-// the plain line and the ray there, with the same count and message; the
-// ray has made evaluations ahead of the scan besides. Of a budget of 10,000
-// the scans made 9,996 in three iterations, short of 4096 an iteration:
-// the message blames the descent.
+// A real run whose scans make most of the work: far out the certificates
+// take on no stretch, so the scans evaluate every point, and Uoo/h is 4e454,
+// more than a double holds (4e304 with Uoo = 1e150). A budget that the
+// third iteration's scan passes stops the plain line and the ray there,
+// with the same count and message; the ray has made evaluations ahead of
+// the scan besides. Of a budget of 10,000 the scans made 9,996 in three
+// iterations, short of 4096 an iteration: the message blames the descent.
 TEST_F(Guards, TheBudgetSpentInLongScansBlamesThem)
 {
     struct Case {
