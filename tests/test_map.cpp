@@ -496,6 +496,10 @@ Terminal OnTerminal(const std::vector<const char*>& args, const std::string& dir
     int master;
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
+        // A runner started as a background job ignores SIGINT, and an
+        // ignored signal stays ignored in the program: it gets the default
+        // a terminal's foreground job has.
+        signal(SIGINT, SIG_DFL);
         if (chdir(dir.c_str()) != 0)
             _exit(127);
         if (term != nullptr)

@@ -316,7 +316,7 @@ TEST_F(Plot, FigureSaysHowTheRunEnded)
          "end (1, 1) after 33 iterations", true, false},
         {"stopped", With(1e-6, 1e-300, 1000, 0, 0),
          "Stopped by a limit: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
-         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "changes the step length 1.344974619049452e-284, which is still below Uoo-h=1000; use a larger h or a "
          "smaller Uoo",
          "last point (0, 0) after 1 iteration", false, false},
     };
@@ -570,7 +570,7 @@ TEST(PlotCommand, AWriteThatFailsExitsOneWithItsReason)
         {"--u0 0,0 --h 1e-300 --csv -", "/dev/full",
          "descent-plot: cannot write standard output: No space left on device\n"
          "descent-plot: stopped: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
-         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "changes the step length 1.344974619049452e-284, which is still below Uoo-h=1000; use a larger h or a "
          "smaller Uoo\n"},
     };
     for (const auto& c : cases) {
@@ -610,7 +610,7 @@ TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
     const Case cases[] = {
         {"--u0 0,0 --h 1e-300", 2,
          "descent-plot: stopped: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
-         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "changes the step length 1.344974619049452e-284, which is still below Uoo-h=1000; use a larger h or a "
          "smaller Uoo\n",
          1},
         {"--u0 0.5,0.5 --e 1e-300 --h 0.01", 0,

@@ -2,6 +2,7 @@
 // the reference that a guarded run must match wherever the guards do not fire.
 #pragma once
 #include <cmath>
+#include <cstdint>
 
 #include "main_module.h"
 #include "min_lib2.h"
@@ -64,20 +65,36 @@ inline double Min1(double* u)
     return J(uz, u);
 }
 
+// The bracket of the scan along the line function J, and the evaluations
+// of J it made.
+struct Scanned {
+    double a, b;
+    std::uint64_t evaluations;
+};
+
+template <class Line>
+Scanned Scan(const Line& J, double h, double Uoo)
+{
+    Scanned s{0, h, 2};
+    double u1 = J(s.a), u2 = J(s.b);
+    if (u1 < u2)
+        return s;
+    s.a = s.a - h;
+    while (u1 >= u2 && Uoo - h > s.b) {
+        s.a = h + s.a;
+        s.b = h + s.b;
+        u1 = u2;
+        u2 = J(s.b);
+        ++s.evaluations;
+    }
+    return s;
+}
+
 inline void FindSegm(double* u)
 {
-    a = 0;
-    b = h;
-    double u1 = J(a, u), u2 = J(b, u);
-    if (u1 < u2)
-        return;
-    a = a - h;
-    while (u1 >= u2 && Uoo - h > b) {
-        a = h + a;
-        b = h + b;
-        u1 = u2;
-        u2 = J(b, u);
-    }
+    const Scanned s = Scan([u](double alf) { return J(alf, u); }, h, Uoo);
+    a = s.a;
+    b = s.b;
 }
 
 inline void Gradient(const double* start, double* end, Search search)
