@@ -107,10 +107,10 @@ TEST(ScanGuards, EndsFaultsAndEvaluationsOfTheWalks)
         // blocks held; J overflows from its 3173rd on, in the binade it
         // offers the certificates.
         {"far start, ends in the blocks held", LineFrom<Ray>(far), 0x1p-259 / 2000, 1000, 0, 2275, 0},
-        // Jn is infinite along the whole ray: every value is a fault, and
-        // every block held starts with one.
-        {"infinite from the start, short", LineFrom<Ray>(infinite), 1, 100.5, 0, 101, kFaultOverflow},
-        {"infinite from the start, long", LineFrom<Ray>(infinite), 1, 5000.5, 0, 5070, kFaultOverflow},
+        // Jn is infinite along the whole ray: the first value is a fault,
+        // and the scan ends there, however long it would be.
+        {"infinite from the start, short", LineFrom<Ray>(infinite), 1, 100.5, 0, 1, kFaultOverflow},
+        {"infinite from the start, long", LineFrom<Ray>(infinite), 1, 5000.5, 0, 1, kFaultOverflow},
     };
     for (const Case& c : cases) {
         if (c.overflows > 0) {
@@ -124,11 +124,18 @@ TEST(ScanGuards, EndsFaultsAndEvaluationsOfTheWalks)
         line::Bracket s{0, 0};
         {
             line::Counted<Ray> counted(c.J, w);
-            EXPECT_TRUE(line::Scan(counted, c.h, c.Uoo, s)) << c.name;
+            EXPECT_EQ(line::Scan(counted, c.h, c.Uoo, s), !plain.faulted) << c.name;
         }
         EXPECT_EQ(RaisedFaults(), c.faults) << c.name;
-        EXPECT_EQ(s.a, plain.a) << c.name;
-        EXPECT_EQ(s.b, plain.b) << c.name;
+        EXPECT_EQ(plain.faulted, c.faults != 0) << c.name;
+        if (plain.faulted) {
+            // With the traps off, the fault stops the scan where the trap would.
+            EXPECT_EQ(w.stop, Stop::fault) << c.name;
+            EXPECT_EQ(w.fault, kFaultOverflow) << c.name;
+        } else {
+            EXPECT_EQ(s.a, plain.a) << c.name;
+            EXPECT_EQ(s.b, plain.b) << c.name;
+        }
         EXPECT_EQ(w.method, plain.evaluations) << c.name;
         EXPECT_EQ(w.made, c.made) << c.name;
     }

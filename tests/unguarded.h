@@ -70,13 +70,26 @@ inline double Min1(double* u)
 struct Scanned {
     double a, b;
     std::uint64_t evaluations;
+    bool faulted;  // it ended at a value that is not finite, where the traps end the method
 };
 
+// The scan as written. With the traps on, it ends in the trap at the first
+// value that is not finite; here it stops there, after that evaluation.
 template <class Line>
 Scanned Scan(const Line& J, double h, double Uoo)
 {
-    Scanned s{0, h, 2};
-    double u1 = J(s.a), u2 = J(s.b);
+    Scanned s{0, h, 1, false};
+    double u1 = J(s.a);
+    if (!std::isfinite(u1)) {
+        s.faulted = true;
+        return s;
+    }
+    double u2 = J(s.b);
+    ++s.evaluations;
+    if (!std::isfinite(u2)) {
+        s.faulted = true;
+        return s;
+    }
     if (u1 < u2)
         return s;
     s.a = s.a - h;
@@ -86,6 +99,10 @@ Scanned Scan(const Line& J, double h, double Uoo)
         u1 = u2;
         u2 = J(s.b);
         ++s.evaluations;
+        if (!std::isfinite(u2)) {
+            s.faulted = true;
+            break;
+        }
     }
     return s;
 }
