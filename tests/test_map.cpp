@@ -333,7 +333,20 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--tile", "0/2"}, "descent-map: a tile needs --csv FILE for its share"},
         {{"--e", "0"}, "descent-map: --e 0 refused: it must be a finite number greater than 0"},
         {{"--h", "-1"}, "descent-map: --h -1 refused: it must be a finite number greater than 0"},
-        {{"--uoo", "1e400"}, "descent-map: --uoo inf refused: it must be a finite number"},
+        {{"--uoo", "1e400"}, "descent-map: --uoo 1e400 refused: it must be a finite number"},
+        {{"--h", "1e-400", "--png", "m.png"},
+         "descent-map: --h 1e-400 refused: it must be a finite number greater than 0"},
+        {{"--uoo=nan", "--h", "-0", "--e", "inf"},
+         "descent-map: --e inf refused: it must be a finite number greater than 0\n"
+         "descent-map: --h -0 refused: it must be a finite number greater than 0\n"
+         "descent-map: --uoo nan refused: it must be a finite number"},
+        {{"--e", "+-1"}, "descent-map: --e: '+-1' is not a number"},
+        {{"-h=x"}, "descent-map: option -h takes no value"},
+        {{"--png", "m.png", "-"},
+         "descent-map: unexpected argument '-': standard output is the file of an option, --png -, --svg - or --csv -"},
+        {{"--merge", "a.csv", "-", "--png", "m.png"},
+         "descent-map: --merge cannot read a part from standard input ('-'): give the part's file"},
+        {{"--png", "m.png", "--", "--quiet"}, "descent-map: unexpected argument '--quiet'; see --help"},
         {{"--e", "1e-6x"}, "descent-map: --e: '1e-6x' is not a number"},
         {{"--e"}, "descent-map: option --e needs a number"},
         // A forgotten value is never filled with the next option.
@@ -408,6 +421,13 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
     EXPECT_FALSE(n.quiet);
     EXPECT_EQ(n.grid.x[0], -1);
     EXPECT_EQ(n.grid.x[1], 1);
+
+    // After -- every argument is a part of the merge, also one that looks like an option.
+    const char* parts[] = {"descent-map", "--merge", "--png", "m.png", "a.csv", "--", "-b.csv", "--quiet", "--"};
+    MapOptions m;
+    ASSERT_TRUE(ParseMapOptions(9, parts, m, error)) << error;
+    EXPECT_EQ(m.parts, (std::vector<std::string>{"a.csv", "-b.csv", "--quiet", "--"}));
+    EXPECT_FALSE(m.quiet);
 
     const MapGrid defaults;
     EXPECT_EQ(defaults.x[1] - defaults.x[0], defaults.y[1] - defaults.y[0]);

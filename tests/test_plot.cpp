@@ -487,7 +487,34 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         {"--e 0", "descent-plot: --e 0 refused: it must be a finite number greater than 0\n"},
         {"--h -1", "descent-plot: --h -1 refused: it must be a finite number greater than 0\n"},
         {"--uoo inf", "descent-plot: --uoo inf refused: it must be a finite number\n"},
-        {"--u0 1e400,1", "descent-plot: --u0 inf refused: it must be a finite number\n"},
+        // A refused value is quoted as it was typed, not as it was read.
+        {"--u0 1e400,1", "descent-plot: --u0 1e400,1 refused: its first coordinate must be a finite number\n"},
+        {"--h 1e-400", "descent-plot: --h 1e-400 refused: it must be a finite number greater than 0\n"},
+        {"--u0 '2, -1e999'", "descent-plot: --u0 2, -1e999 refused: its second coordinate must be a finite number\n"},
+        {"--e 1 --e=-0", "descent-plot: --e -0 refused: it must be a finite number greater than 0\n"},
+        // Every refused value has a line of its own, in the order of the block.
+        {"--u0 nan,inf --uoo -inf --h 0 --e 0",
+         "descent-plot: --e 0 refused: it must be a finite number greater than 0\n"
+         "descent-plot: --h 0 refused: it must be a finite number greater than 0\n"
+         "descent-plot: --uoo -inf refused: it must be a finite number\n"
+         "descent-plot: --u0 nan,inf refused: its first coordinate must be a finite number\n"
+         "descent-plot: --u0 nan,inf refused: its second coordinate must be a finite number\n"},
+        // One sign at most.
+        {"--e +-1", "descent-plot: --e: '+-1' is not a number\n"},
+        {"--e -+1", "descent-plot: --e: '-+1' is not a number\n"},
+        {"--h ++1", "descent-plot: --h: '++1' is not a number\n"},
+        {"--uoo +", "descent-plot: --uoo: '+' is not a number\n"},
+        {"-h=x", "descent-plot: option -h takes no value\n"},
+        {"-x=1", "descent-plot: unknown option '-x'; see --help\n"},
+        // A lone - is a file name, which only an option takes.
+        {"-", "descent-plot: unexpected argument '-': standard output is the file of an option, --csv - or --svg -\n"},
+        {"--csv - -",
+         "descent-plot: unexpected argument '-': standard output is the file of an option, --csv - or "
+         "--svg -\n"},
+        // After -- nothing is an option.
+        {"-- --help", "descent-plot: unexpected argument '--help'; see --help\n"},
+        {"--e 1e-5 -- -h", "descent-plot: unexpected argument '-h'; see --help\n"},
+        {"--e -- 1e-5", "descent-plot: --e: '--' is not a number\n"},
         {"--svg=", "descent-plot: option --svg needs a file name\n"},
         {"--csv ''", "descent-plot: option --csv needs a file name\n"},
         {"--svg - --csv -", "descent-plot: --svg and --csv both name '-'\n"},
@@ -538,6 +565,8 @@ TEST(PlotCommand, DashIsStandardOutput)
         {"--search dichotomy", TraceCsv(dichotomy)},
         {"--search=dichotomy --svg -", TraceSvg(dichotomy)},
         {"--csv -", TraceCsv(trace)},
+        {"--csv - --", TraceCsv(trace)},
+        {"--svg=- --", TraceSvg(trace)},
         {"--svg -", TraceSvg(trace)},
         {"--help", PlotUsage()},
         {"--version", std::string("descent-plot ") + kVersion + "\n"},
