@@ -256,6 +256,23 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
     std::ofstream(dir_ + "longer.csv", std::ios::binary) << part1 << last_line;
     variant("older.csv", std::string("# descent-map ") + kVersion + "\n", "# descent-map 0.9.0\n");
     variant("rows.csv", " rows=2-3\n", " rows=2-4\n");
+    // And parts wrong in one thing each, which the tools never write: the
+    // first tile twice, an empty line after the last cell, the start of a
+    // cell moved in y, a field of the header twice, a part of a map one row
+    // taller whose tile has the same rows, a window the wrong way round, and
+    // values descent-map refuses.
+    std::ofstream(dir_ + "copy0.csv", std::ios::binary) << Slurp(dir_ + "tile0.csv");
+    std::ofstream(dir_ + "trailing.csv", std::ios::binary) << part1 << "\n";
+    variant("moved_y.csv", "\n3,4,1,0.75,", "\n3,4,1,0.7500000000000001,");
+    variant("twice.csv", " search=golden\n", " search=golden h=0.001\n");
+    ASSERT_EQ(Map("--size 6,9 --uoo 3 --tile 1/4 --csv taller.csv").status, 0);
+    ASSERT_NE(Slurp(dir_ + "taller.csv").find(" rows=2-3\n"), std::string::npos);
+    variant("reversed.csv", "# x=-2,2 ", "# x=2,-2 ");
+    variant("level.csv", " y=-1.5,2.5 ", " y=2.5,2.5 ");
+    variant("endless.csv", " y=-1.5,2.5 ", " y=-1e308,1e308 ");
+    variant("zero_e.csv", "# e=1e-06 ", "# e=0 ");
+    variant("nan_uoo.csv", " uoo=3 ", " uoo=nan ");
+    variant("no_size.csv", " size=6,8\n", " size=6,0\n");
     const std::vector<std::string> before = Entries(dir_);
 
     struct Case {
@@ -292,6 +309,28 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
          "search=golden\n"},
         {"tile0.csv rows.csv tile2.csv tile3.csv",
          "descent-map: rows.csv: its header's rows=2-4 are not the rows of tile 1/4\n"},
+        {"tile0.csv copy0.csv tile1.csv tile2.csv tile3.csv",
+         "descent-map: tile0.csv and copy0.csv both hold tile 0/4\n"},
+        {"tile0.csv trailing.csv tile2.csv tile3.csv",
+         "descent-map: trailing.csv: line 18: more lines than the cells of tile 1/4\n"},
+        {"tile0.csv moved_y.csv tile2.csv tile3.csv",
+         "descent-map: moved_y.csv: line 16: the start of cell 3,4 is not the centre of the cell\n"},
+        {"tile0.csv twice.csv tile2.csv tile3.csv", "descent-map: twice.csv: line 3: the field h comes twice\n"},
+        {"tile0.csv taller.csv tile2.csv tile3.csv",
+         "descent-map: taller.csv is of another map: its size=6,9 differs from tile0.csv's size=6,8\n"},
+        {"reversed.csv tile0.csv tile2.csv tile3.csv",
+         "descent-map: reversed.csv: its header's x=2,-2 is not a window MIN,MAX: MIN must be below MAX\n"},
+        {"tile0.csv level.csv tile2.csv tile3.csv",
+         "descent-map: level.csv: its header's y=2.5,2.5 is not a window MIN,MAX: MIN must be below MAX\n"},
+        {"tile0.csv endless.csv tile2.csv tile3.csv",
+         "descent-map: endless.csv: its header's y=-1e+308,1e+308 is not a window MIN,MAX: MIN and MAX must be "
+         "finite, and so must MAX-MIN\n"},
+        {"tile0.csv zero_e.csv tile2.csv tile3.csv",
+         "descent-map: zero_e.csv: its header's e=0 is refused: it must be a finite number greater than 0\n"},
+        {"nan_uoo.csv tile0.csv tile2.csv tile3.csv",
+         "descent-map: nan_uoo.csv: its header's uoo=nan is refused: it must be a finite number\n"},
+        {"tile0.csv no_size.csv tile2.csv tile3.csv",
+         "descent-map: no_size.csv: its header's size=6,0 is not a size of 1 to 16384 cells a side\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(std::string("--merge ") + c.parts + " --png map.png --csv map.csv");
