@@ -354,7 +354,7 @@ TEST_F(Outputs, ALinkLoopIsRefusedAtOnceAndChangesNothing)
             ASSERT_EQ(Shell(std::string("rm -rf ./* && ") + c.setup).status, 0) << where;
             const std::vector<std::string> before = Below(dir_ + "run/");
             // A tool that went round the loop for ever would end by the timeout, with 124.
-            Outcome r = Shell("timeout -k 5 60 " + Writes(o, c.target));
+            Outcome r = Shell("timeout -k 2 10 " + Writes(o, c.target));
             EXPECT_EQ(r.status, 1) << where;
             EXPECT_EQ(r.err,
                       std::string(o.tool) + ": cannot write " + c.target + ": Too many levels of symbolic links\n")
