@@ -188,7 +188,7 @@ TEST_F(Outputs, AFifoAndStandardOutputAreWrittenInPlace)
         {"/proc/self/fd/1 into a file", "/proc/self/fd/1", "%s >got"},
         {"/proc/self/fd/1 into a pipe", "/proc/self/fd/1", "%s | cat >got"},
         {"/proc/self/fd/1 into a file opened to append", "/proc/self/fd/1", "echo head >got && %s >>got"},
-        // A link to it, as /dev/stdout is: the link stays, the descriptor is written.
+        // A link to it, as the system's stdout in its device directory: the link stays, the descriptor is written.
         {"a link to /proc/self/fd/1 into a pipe", "stdout", "ln -s /proc/self/fd/1 stdout && %s | cat >got"},
     };
     for (const Output& o : kOutputs) {
@@ -218,7 +218,7 @@ TEST_F(Outputs, AFifoAndStandardOutputAreWrittenInPlace)
 
 TEST_F(Outputs, ADeviceStaysADeviceAndAFullOneGivesTheReason)
 {
-    // Copies of /dev/null and /dev/full, which only root may make.
+    // Copies of the null and the full device, which only root may make.
     if (mknod(Run("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
         mknod(Run("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "mknod is not allowed here (" << std::strerror(errno) << "): the device cases need it";

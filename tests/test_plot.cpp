@@ -584,19 +584,19 @@ TEST(PlotCommand, AWriteThatFailsExitsOneWithItsReason)
 {
     struct Case {
         const char* args;
-        const char* stdout_to;
+        const char* stdout_to;  // a redirection of standard output, or none
         const char* message;
     };
     const char* const full = "descent-plot: cannot write standard output: No space left on device\n";
     const Case cases[] = {
-        {"", "/dev/full", full},
-        {"--csv -", "/dev/full", full},
-        {"--svg -", "/dev/full", full},
-        {"--help", "/dev/full", full},
-        {"--version", "/dev/full", full},
+        {"", ">/dev/full", full},
+        {"--csv -", ">/dev/full", full},
+        {"--svg -", ">/dev/full", full},
+        {"--help", ">/dev/full", full},
+        {"--version", ">/dev/full", full},
         {"--svg /nonexistent/p.svg", "", "descent-plot: cannot write /nonexistent/p.svg: No such file or directory\n"},
         // A stopped run whose file cannot be written: the write counts first.
-        {"--u0 0,0 --h 1e-300 --csv -", "/dev/full",
+        {"--u0 0,0 --h 1e-300 --csv -", ">/dev/full",
          "descent-plot: cannot write standard output: No space left on device\n"
          "descent-plot: stopped: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
          "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "

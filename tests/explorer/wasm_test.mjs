@@ -73,7 +73,7 @@ for (const ending of ['ending fault', 'ending converged', 'ending left_area', 'e
     check(endings.has(ending), `the cases include one that ends: ${ending.slice(7)}`);
 
 // descent-plot's trace CSV, for a few runs (the dichotomy where descent-plot offers --search).
-const plotSearches = spawnSync(opt.plot, ['--search', 'golden', '--csv', '/dev/null']).status === 0;
+const plotSearches = spawnSync(opt.plot, ['--search', 'golden', '--csv', '-'], { stdio: 'ignore' }).status === 0;
 const plotRuns = [
     [1e-6, 0.001, 1000, 7, 1, 0],
     [1e-6, 0.001, 1000, 0, 0, 0],
