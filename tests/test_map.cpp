@@ -1,6 +1,7 @@
 // descent-map: every cell is the program's descent, the outputs do not depend
 // on the threads or the tiles, and bad input or parts leave nothing written.
 #include <dirent.h>
+#include <expat.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pty.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -850,6 +852,235 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
                 ASSERT_EQ(map.At(x, y), whole.At(x / c.enlarge, y / c.enlarge)) << x << "," << y;
         EXPECT_NE(svg.find(Formatted("width=\"%u\" height=\"%u\" preserveAspectRatio=\"none\"", map.width, map.height)),
                   std::string::npos);
+    }
+}
+
+// The elements of an SVG in document order: name, attributes, and the
+// characters of a text element.
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+};
+
+std::vector<Element> ElementsOf(const std::string& svg)
+{
+    struct Reading {
+        std::vector<Element> elements;
+        int text = -1;  // the text element being read
+    } reading;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &reading);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            auto* r = static_cast<Reading*>(data);
+            Element e{name, {}, ""};
+            for (int i = 0; attributes[i] != nullptr; i += 2)
+                e.attributes[attributes[i]] = attributes[i + 1];
+            r->elements.push_back(e);
+            if (e.name == "text")
+                r->text = static_cast<int>(r->elements.size()) - 1;
+        },
+        [](void* data, const XML_Char* name) {
+            if (std::string(name) == "text")
+                static_cast<Reading*>(data)->text = -1;
+        });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int length) {
+        auto* r = static_cast<Reading*>(data);
+        if (r->text >= 0)
+            r->elements[static_cast<size_t>(r->text)].text.append(s, static_cast<size_t>(length));
+    });
+    EXPECT_EQ(XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1), XML_STATUS_OK);
+    XML_ParserFree(parser);
+    return reading.elements;
+}
+
+// The texts of one class, in document order.
+std::vector<std::string> TextsOf(const std::vector<Element>& elements, const std::string& kind)
+{
+    std::vector<std::string> texts;
+    for (const Element& e : elements)
+        if (e.name == "text" && e.attributes.count("class") && e.attributes.at("class") == kind)
+            texts.push_back(e.text);
+    return texts;
+}
+
+// The hue legend's rows as the figure draws them, top to bottom: the ramp's
+// gradient, the name and the share written beside it, and the colours of
+// the gradient from its left end to its right.
+struct HueRow {
+    std::string name, share;
+    std::vector<std::string> stops;  // "offset colour"
+};
+
+std::vector<HueRow> HueRowsOf(const std::vector<Element>& elements)
+{
+    std::map<std::string, std::vector<std::string>> gradients;
+    std::string gradient;
+    for (const Element& e : elements) {
+        if (e.name == "linearGradient") {
+            gradient = e.attributes.at("id");
+            // Left to right, the default, unless it says otherwise.
+            EXPECT_EQ(e.attributes.count("x1") + e.attributes.count("x2") + e.attributes.count("gradientTransform"), 0u)
+                << gradient;
+        } else if (e.name == "stop") {
+            gradients[gradient].push_back(e.attributes.at("offset") + " " + e.attributes.at("stop-color"));
+        }
+    }
+    std::vector<HueRow> rows;
+    double top = 0, bottom = 0;  // of the ramp of the row being read
+    for (const Element& e : elements) {
+        const std::string kind = e.attributes.count("class") ? e.attributes.at("class") : "";
+        if (e.name == "rect" && kind == "ramp") {
+            const std::string fill = e.attributes.at("fill");  // url(#rampK)
+            rows.push_back({"", "", gradients[fill.substr(5, fill.size() - 6)]});
+            top = std::stod(e.attributes.at("y"));
+            bottom = top + std::stod(e.attributes.at("height"));
+        } else if (e.name == "text" && !rows.empty() && rows.back().share.empty() &&
+                   (kind == "legend" || kind == "share")) {
+            // Written on the ramp's line: the base line within its height.
+            const double base = std::stod(e.attributes.at("y"));
+            EXPECT_TRUE(top <= base && base <= bottom) << e.text << " at " << base << ", ramp " << top << "-" << bottom;
+            (kind == "legend" ? rows.back().name : rows.back().share) = e.text;
+        }
+    }
+    return rows;
+}
+
+TEST_F(MapCommand, TheLegendsNameEachHueWithItsShareAndItsShadesFromPaleToDeep)
+{
+    // Four cells whose descents are known: (-1, 1) and (1, 1) are minima,
+    // where the gradient is 0, so one iteration ends there; from (0, 1) the
+    // ray runs down the axis x = 0 to the saddle; from (2, 1) the first step
+    // lands near (1.03, 1.12), outside the disc of radius 1.3.
+    ASSERT_EQ(Map("--x -1.5,2.5 --y 0.5,1.5 --size 4,1 --uoo 1.3 --svg map.svg --png map.png --csv map.csv").status, 0);
+    CsvHead head;
+    const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+    ASSERT_EQ(cells.size(), 4u);
+    const Ending endings[] = {Ending::converged, Ending::converged, Ending::converged, Ending::left_area};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(cells[i].ending, endings[i]) << i;
+    EXPECT_EQ(cells[1].end[0], 0);
+    EXPECT_LT(std::fabs(cells[1].end[1]), 1e-6);
+
+    // The figure: the hues in their order, each with its name, its share and
+    // its ramp from the pale shade of one iteration (left) through the hue
+    // to the deep shade of the top of the scale (right).
+    const std::vector<Element> svg = ElementsOf(Slurp(dir_ + "map.svg"));
+    const std::vector<HueRow> rows = HueRowsOf(svg);
+    const HueRow expected[] = {
+        {"to the minimum (-1, 1)", "25.0%", {"0 #99c7e0", "0.5 #0072b2", "1 #002235"}},
+        {"to the minimum (1, 1)", "25.0%", {"0 #eebf99", "0.5 #d45e00", "1 #401c00"}},
+        {"elsewhere: the saddle, or short of a minimum", "25.0%", {"0 #99d8c7", "0.5 #009e73", "1 #002f23"}},
+        {"out of the definitions area", "25.0%", {"0 #d1d1d1", "0.5 #8c8c8c", "1 #2a2a2a"}},
+        {"stopped by a limit", "0%", {"0 #ebc9dc", "0.5 #cb79a7", "1 #3d2432"}},
+        {"an arithmetic fault", "0%", {"0 #f9f4b3", "0.5 #efe342", "1 #484414"}},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].name, expected[k].name) << k;
+        EXPECT_EQ(rows[k].share, expected[k].share) << k;
+        EXPECT_EQ(rows[k].stops, expected[k].stops) << k;
+    }
+    // The largest N is 2, so the scale runs to 10; the circle of radius 1.3 crosses the window.
+    EXPECT_EQ(TextsOf(svg, "scale"), (std::vector<std::string>{"1", "10"}));
+    const std::vector<std::string> legend = TextsOf(svg, "legend");
+    ASSERT_FALSE(legend.empty());
+    EXPECT_EQ(legend.back(), "boundary of the area, radius Uoo");
+
+    // The picture's legend: the same order, each name on the line of its
+    // ramp, and each ramp's first pixel pale, its last deep, darker on the way.
+    const Rgb first[] = {{152, 198, 224}, {238, 190, 152}, {152, 216, 198},
+                         {208, 208, 208}, {234, 201, 219}, {249, 244, 179}};
+    const Rgb last[] = {{0, 35, 54}, {65, 29, 0}, {0, 48, 35}, {43, 43, 43}, {62, 37, 51}, {73, 70, 20}};
+    const Decoded png = Decode(dir_ + "map.png");
+    MapPicture picture(head.grid);
+    for (const Cell& cell : cells)
+        picture.Add(cell);
+    ASSERT_EQ(png.width, static_cast<png_uint_32>(picture.LegendWidth()));  // one legend pixel a pixel
+    const std::vector<LegendText> texts = picture.LegendTexts();
+    const char* const names[] = {"(-1,1)", "(1,1)", "elsewhere", "left area", "stopped", "fault"};
+    const char* const shares[] = {"25.0%", "25.0%", "25.0%", "25.0%", "0%", "0%"};
+    int above = -1;  // the top row of the ramp above
+    for (int k = 0; k < kDestinations; ++k) {
+        SCOPED_TRACE(names[k]);
+        // The ramp: the first row of the legend that starts a run from first[k] to last[k].
+        int ramp_x = -1, ramp_y = -1;
+        for (png_uint_32 y = 1; y < png.height && ramp_y < 0; ++y)
+            for (png_uint_32 x = 0; x + 119 < png.width && ramp_y < 0; ++x)
+                if (png.At(x, y) == first[k] && png.At(x + 119, y) == last[k]) {
+                    ramp_x = static_cast<int>(x);
+                    ramp_y = static_cast<int>(y);
+                }
+        ASSERT_GE(ramp_y, 0);
+        EXPECT_GT(ramp_y, above);
+        above = ramp_y;
+        for (int x = ramp_x + 1; x < ramp_x + 120; ++x) {
+            const Rgb a = png.At(x - 1, ramp_y), b = png.At(x, ramp_y);
+            EXPECT_GE(a[0] + a[1] + a[2], b[0] + b[1] + b[2]) << x;
+        }
+        // Its name and share on the ramp's line: a pixel below the ramp's
+        // top, in the legend's pixels, which start under the map's one row.
+        const auto name =
+            std::find_if(texts.begin(), texts.end(), [&](const LegendText& t) { return t.text == names[k]; });
+        ASSERT_NE(name, texts.end());
+        EXPECT_EQ(name->y, (ramp_y - 1) + 1);
+        const auto share = std::next(name);
+        ASSERT_NE(share, texts.end());
+        EXPECT_EQ(share->text, shares[k]);
+        EXPECT_EQ(share->y, name->y);
+        EXPECT_GT(share->x, ramp_x + 119);
+        EXPECT_LT(name->x + 6 * static_cast<int>(std::strlen(names[k])), ramp_x);
+    }
+
+    // A circle that does not cross the window is said to be out of it.
+    ASSERT_EQ(Map("--size 4,4 --uoo 1000 --svg far.svg").status, 0);
+    EXPECT_EQ(TextsOf(ElementsOf(Slurp(dir_ + "far.svg")), "legend").back(),
+              "boundary of the area, radius Uoo: not in the window");
+}
+
+TEST_F(MapCommand, TheLegendsSharesAreTheCountsOfTheCsv)
+{
+    struct Case {
+        const char* args;
+        std::vector<std::string> shares;  // in the order of the hues
+    };
+    const Case cases[] = {
+        // 14 of the 15 starts overflow; the one at (0, 0) has no gradient and a scan that cannot advance.
+        {kMixed[1], {"0%", "0%", "0%", "0%", "6.7%", "93.3%"}},
+        {kMixed[0], {}},
+        {"--size 40,25 --x -1.2,1.2", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(Map(std::string(c.args) + " --svg map.svg --png map.png --csv map.csv").status, 0);
+        CsvHead head;
+        const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+        std::uint64_t count[kDestinations] = {};
+        for (const Cell& cell : cells)
+            ++count[static_cast<int>(WhereItWent(cell))];
+        std::vector<std::string> shares;
+        for (std::uint64_t n : count)
+            shares.push_back(n == 0 ? "0%" : Formatted("%.1f%%", 100.0 * static_cast<double>(n) / cells.size()));
+        if (!c.shares.empty()) {
+            EXPECT_EQ(shares, c.shares);
+        }
+        std::vector<std::string> drawn;
+        for (const HueRow& row : HueRowsOf(ElementsOf(Slurp(dir_ + "map.svg"))))
+            drawn.push_back(row.share);
+        EXPECT_EQ(drawn, shares);
+        MapPicture picture(head.grid);
+        for (const Cell& cell : cells)
+            picture.Add(cell);
+        std::vector<std::string> written;
+        const std::vector<LegendText> texts = picture.LegendTexts();
+        for (const char* name : {"(-1,1)", "(1,1)", "elsewhere", "left area", "stopped", "fault"}) {
+            auto at = std::find_if(texts.begin(), texts.end(), [&](const LegendText& t) { return t.text == name; });
+            ASSERT_NE(at, texts.end()) << name;
+            written.push_back(std::next(at)->text);
+        }
+        EXPECT_EQ(written, shares);
     }
 }
 
