@@ -695,15 +695,19 @@ TEST_F(MapCommand, EachPixelShowsWhereItsCellWentAndTheLegendLiesBelow)
     EXPECT_EQ(picture.At(0, 12), kPaper);
 }
 
-// The picture of a map computed here, with the top of its scale given or not.
-MapPicture PictureOf(const MapGrid& grid, int iterations = 0)
+// The picture of a map computed here, with the top of its scale given or
+// not; its cells, row by row, into cells when given.
+MapPicture PictureOf(const MapGrid& grid, int iterations = 0, std::vector<Cell>* cells = nullptr)
 {
     MapPicture picture(grid, iterations);
     ComputeRows(
         grid, RowSpan{0, grid.height}, 4,
         [&](const std::vector<Cell>& row) {
-            for (const Cell& cell : row)
+            for (const Cell& cell : row) {
                 picture.Add(cell);
+                if (cells != nullptr)
+                    cells->push_back(cell);
+            }
             return true;
         },
         [](const Progress&) {});
@@ -793,7 +797,8 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
     for (const FigureCase& c : FigureCases()) {
         SCOPED_TRACE(c.name);
         const MapGrid& g = c.grid;
-        MapPicture picture = PictureOf(g, c.iterations);
+        std::vector<Cell> cells;
+        MapPicture picture = PictureOf(g, c.iterations, &cells);
         std::string svg, error;
         Layout layout;
         ASSERT_TRUE(MapSvg(picture, svg, error, &layout)) << error;
@@ -818,14 +823,8 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
         EXPECT_EQ(svg.find("class=\"area\"") != std::string::npos, c.boundary);
         // The top of the scale: the largest N, or the one given, which deeper cells share.
         int largest = 1;
-        ComputeRows(
-            g, RowSpan{0, g.height}, 4,
-            [&](const std::vector<Cell>& row) {
-                for (const Cell& cell : row)
-                    largest = std::max(largest, cell.N);
-                return true;
-            },
-            [](const Progress&) {});
+        for (const Cell& cell : cells)
+            largest = std::max(largest, cell.N);
         std::vector<std::string> scale;
         for (const auto& t : layout.texts)
             if (t.kind == "scale")
@@ -835,21 +834,18 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
         EXPECT_EQ(scale.back(),
                   c.iterations > 0 ? "\u2265 " + std::to_string(c.iterations) : std::to_string(std::max(10, largest)));
 
-        // The map inside is the PNG's map, each cell a square of whole pixels
-        // at least 512 on the longer side, drawn a pixel to a pixel.
+        // The map inside: each cell a square of whole pixels in the colour of
+        // where it went, at least 512 on the longer side, drawn a pixel to a pixel.
         Decoded map = DecodePng(EmbeddedPng(svg));
-        const std::string png = testing::TempDir() + "map_figure.png";
-        OutputFile out;
-        ASSERT_TRUE(out.Open(png, error)) << error;
-        ASSERT_TRUE(picture.Write(out, error)) << error;
-        ASSERT_TRUE(out.Close(error) && out.Place(error)) << error;
-        Decoded whole = Decode(png);
         ASSERT_EQ(map.width, static_cast<png_uint_32>(g.width * c.enlarge));
         ASSERT_EQ(map.height, static_cast<png_uint_32>(g.height * c.enlarge));
         EXPECT_GE(std::max(map.width, map.height), 512u);
+        const int top = c.iterations > 0 ? c.iterations : std::max(10, largest);
         for (png_uint_32 y = 0; y < map.height; ++y)
-            for (png_uint_32 x = 0; x < map.width; ++x)
-                ASSERT_EQ(map.At(x, y), whole.At(x / c.enlarge, y / c.enlarge)) << x << "," << y;
+            for (png_uint_32 x = 0; x < map.width; ++x) {
+                const Cell& cell = cells[(y / c.enlarge) * g.width + x / c.enlarge];
+                ASSERT_EQ(map.At(x, y), Expected(WhereItWent(cell), std::min(cell.N, top), top)) << x << "," << y;
+            }
         EXPECT_NE(svg.find(Formatted("width=\"%u\" height=\"%u\" preserveAspectRatio=\"none\"", map.width, map.height)),
                   std::string::npos);
     }
@@ -1099,24 +1095,33 @@ MapGrid Grid(double x0, double x1, double e, double h, double uoo)
 
 TEST_F(MapCommand, TheFigureIsTheMapsWithTheScaleItIsGiven)
 {
-    MapGrid g = GridOf(-3, 3, -3, 3, 40, 40, 2.5);
-    g.params.e = 1e-16;
-    ASSERT_EQ(
-        Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --iterations 30 --svg map.svg --png map.png").status,
-        0);
-    std::string svg, error;
-    const MapPicture picture = PictureOf(g, 30);
-    ASSERT_TRUE(MapSvg(picture, svg, error)) << error;
-    EXPECT_EQ(Slurp(dir_ + "map.svg"), svg);
+    ASSERT_EQ(Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --iterations 30 --svg map.svg --png map.png "
+                  "--csv map.csv")
+                  .status,
+              0);
+    CsvHead head;
+    const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+    ASSERT_EQ(cells.size(), 1600u);
+    // The figure's map: each cell a square of 13 pixels (40 of them make at
+    // least 512) in the colour of where it went, the scale ending at 30.
+    const std::string svg = Slurp(dir_ + "map.svg");
+    const Decoded map = DecodePng(EmbeddedPng(svg));
+    ASSERT_EQ(map.width, 520u);
+    ASSERT_EQ(map.height, 520u);
+    for (const Cell& cell : cells) {
+        const Rgb colour = Expected(WhereItWent(cell), std::min(cell.N, 30), 30);
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 13; ++x)
+                ASSERT_EQ(map.At(cell.col * 13 + x, cell.row * 13 + y), colour) << cell.row << "," << cell.col;
+    }
+    EXPECT_EQ(TextsOf(ElementsOf(svg), "scale"), (std::vector<std::string>{"1", "10", "\u2265 30"}));
     // The picture's scale ends at 30 too, and says so.
     bool said = false;
-    for (const LegendText& t : picture.LegendTexts())
+    for (const LegendText& t : PictureOf(head.grid, 30).LegendTexts())
         said = said || t.text == ">=30";
     EXPECT_TRUE(said);
     Decoded png = Decode(dir_ + "map.png");
-    CsvHead head;
-    ASSERT_EQ(Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --csv map.csv").status, 0);
-    for (const Cell& cell : CellsOf(dir_ + "map.csv", head))
+    for (const Cell& cell : cells)
         ASSERT_EQ(png.At(cell.col, cell.row), Expected(WhereItWent(cell), std::min(cell.N, 30), 30))
             << cell.row << "," << cell.col;
 }

@@ -2,12 +2,22 @@
 // the reference that a guarded run must match wherever the guards do not fire.
 #pragma once
 #include <cmath>
+#include <cstdint>
 
 #include "main_module.h"
 #include "min_lib2.h"
 #include "run.h"
 
 namespace unguarded {
+
+// Every evaluation of the line function that the method below makes, counted
+// here: the count a test expects of the program, from the method itself.
+inline std::uint64_t evaluations = 0;
+inline double J(double alf, double* u)
+{
+    ++evaluations;
+    return ::J(alf, u);
+}
 
 inline double Min2(double* u)
 {
