@@ -22,7 +22,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 names=() files=() anchors=() froms=() tos=() groups=() equivalent=()
 # mutation NAME FILE ANCHOR FROM TO GROUP [WHY]
-# GROUP: lib (the library's tests) or plot (descent-plot's tests). WHY, when
+# GROUP: lib (the library's tests), plot (descent-plot's tests) or output
+# (the tests of the output writer, through descent-plot). WHY, when
 # given, says why no test can catch the change (an equivalent mutation), or,
 # starting with "known:", why a survivor is left.
 mutation() {
@@ -185,6 +186,25 @@ mutation "descent-plot without its fault report" $P 'int main(' 'EnableFaultRepo
 mutation "descent-plot: a failed CSV write skips the SVG" $P 'int main(' \
     'if (!options.svg.empty() && !WriteOutput(' 'if (csv_ok && !options.svg.empty() && !WriteOutput(' plot
 
+O=tools/options.cpp
+mutation "options: -h=x read as an option named -h=x" $O 'std::string NameOf(' "arg.rfind('-', 0) == 0" \
+    'arg.rfind("--", 0) == 0' plot
+mutation "options: -- taken for an option" $O 'bool ReadOptions(' 'if (arg == "--") {' 'if (false) {' plot
+mutation "options: only the first refused parameter said" $O 'bool RefusedParams(' \
+    'const auto typed = args.typed.find(r.option);' \
+    'if (!error.empty()) break; const auto typed = args.typed.find(r.option);' plot
+mutation "options: a refused value said as read, not as typed" $O 'bool RefusedParams(' \
+    'typed != args.typed.end() ? typed->second : Shortest(r.value)' 'Shortest(r.value)' plot
+
+W=tools/output_file.cpp
+mutation "output: a link's target read from the working directory" $W 'bool FollowLink(' \
+    'DirectoryOf(path) + to' 'to' output
+mutation "output: links followed without a limit" $W 'bool OutputFile::Open(' 'if (links == kMaxLinks)' \
+    'if (false)' output
+mutation "output: a signal ignored at the start is caught" $W 'void CleanUpOnSignals()' \
+    'was.sa_handler == SIG_IGN' 'false' output
+mutation "output: the temporary file opened without O_EXCL" $W 'int CreateNew(' 'O_CREAT | O_EXCL' 'O_CREAT' output
+
 # A copy of the tree as it is now, committed or not, built once in full.
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
@@ -196,8 +216,9 @@ build="$copy/build"
 cmake -S "$copy" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DDESCENT_MAP=OFF -DCMAKE_CXX_FLAGS=-w >/dev/null
 targets_lib=(descent_tests rounding_tests)
 targets_plot=(plot_tests)
+targets_output=(output_tests)
 echo "building the copy of the tree"
-cmake --build "$build" -j"$jobs" --target "${targets_lib[@]}" "${targets_plot[@]}" >"$copy/build.log" 2>&1 ||
+cmake --build "$build" -j"$jobs" --target "${targets_lib[@]}" "${targets_plot[@]}" "${targets_output[@]}" >"$copy/build.log" 2>&1 ||
     { cat "$copy/build.log"; echo "the tree itself does not build" >&2; exit 1; }
 
 # Applies mutation i to the copy; false when its anchor or expression is gone.
@@ -215,6 +236,8 @@ run_tests() {
     local t
     if [ "$1" = plot ]; then
         timeout 900 "$build/tests/plot_tests" >"$copy/test.log" 2>&1
+    elif [ "$1" = output ]; then
+        timeout 900 "$build/tests/output_tests" >"$copy/test.log" 2>&1
     else
         for t in rounding_tests descent_tests; do
             timeout 900 "$build/tests/$t" >"$copy/test.log" 2>&1 || return 1
@@ -239,7 +262,11 @@ for i in "${!names[@]}"; do
     if ! apply "$i"; then
         verdict="NO LONGER APPLIES"
     else
-        if [ "${groups[$i]}" = plot ]; then targets=("${targets_plot[@]}"); else targets=("${targets_lib[@]}"); fi
+        case ${groups[$i]} in
+        plot) targets=("${targets_plot[@]}") ;;
+        output) targets=("${targets_output[@]}") ;;
+        *) targets=("${targets_lib[@]}") ;;
+        esac
         if ! cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$copy/build.log" 2>&1; then
             verdict="DOES NOT BUILD"
         elif run_tests "${groups[$i]}"; then
