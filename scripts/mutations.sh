@@ -22,8 +22,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 names=() files=() anchors=() froms=() tos=() groups=() equivalent=()
 # mutation NAME FILE ANCHOR FROM TO GROUP [WHY]
-# GROUP: lib (the library's tests), plot (descent-plot's tests) or explorer
-# (the explorer's WebAssembly module against the native build). WHY, when
+# GROUP: lib (the library's tests), plot (descent-plot's tests), explorer
+# (the explorer's WebAssembly module against the native build) or output
+# (the tests of the output writer, through descent-plot). WHY, when
 # given, says why no test can catch the change (an equivalent mutation), or,
 # starting with "known:", why a survivor is left.
 mutation() {
@@ -237,6 +238,25 @@ mutation "the cycle's threshold with seventeen digits" $U 'std::string CycleText
 mutation "a refused value with seventeen digits" src/params.cpp 'std::string RefusalText(' \
     'Shortest(r.value).c_str()' 'Formatted("%.17g", r.value).c_str()' lib
 
+O=tools/options.cpp
+mutation "options: -h=x read as an option named -h=x" $O 'std::string NameOf(' "arg.rfind('-', 0) == 0" \
+    'arg.rfind("--", 0) == 0' plot
+mutation "options: -- taken for an option" $O 'bool ReadOptions(' 'if (arg == "--") {' 'if (false) {' plot
+mutation "options: only the first refused parameter said" $O 'bool RefusedParams(' \
+    'const auto typed = args.typed.find(r.option);' \
+    'if (!error.empty()) break; const auto typed = args.typed.find(r.option);' plot
+mutation "options: a refused value said as read, not as typed" $O 'bool RefusedParams(' \
+    'typed != args.typed.end() ? typed->second : Shortest(r.value)' 'Shortest(r.value)' plot
+
+W=tools/output_file.cpp
+mutation "output: a link's target read from the working directory" $W 'bool FollowLink(' \
+    'DirectoryOf(path) + to' 'to' output
+mutation "output: links followed without a limit" $W 'bool OutputFile::Open(' 'if (links == kMaxLinks)' \
+    'if (false)' output
+mutation "output: a signal ignored at the start is caught" $W 'void CleanUpOnSignals()' \
+    'was.sa_handler == SIG_IGN' 'false' output
+mutation "output: the temporary file opened without O_EXCL" $W 'int CreateNew(' 'O_CREAT | O_EXCL' 'O_CREAT' output
+
 # A copy of the tree as it is now, committed or not, built once in full.
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
@@ -259,11 +279,13 @@ cmake -S "$copy" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DDES
     -DDESCENT_EXPLORER=$explorer -DCMAKE_CXX_FLAGS=-w >/dev/null
 targets_lib=(descent_tests rounding_tests)
 targets_plot=(plot_tests)
+targets_output=(output_tests)
 targets_explorer=()
 [ $explorer = OFF ] || targets_explorer=(explorer_cases explorer_page descent-plot)
 echo "building the copy of the tree"
-cmake --build "$build" -j"$jobs" --target "${targets_lib[@]}" "${targets_plot[@]}" "${targets_explorer[@]}" \
-    >"$copy/build.log" 2>&1 || { cat "$copy/build.log"; echo "the tree itself does not build" >&2; exit 1; }
+cmake --build "$build" -j"$jobs" --target "${targets_lib[@]}" "${targets_plot[@]}" "${targets_output[@]}" \
+    "${targets_explorer[@]}" >"$copy/build.log" 2>&1 ||
+    { cat "$copy/build.log"; echo "the tree itself does not build" >&2; exit 1; }
 
 # Applies mutation i to the copy; false when its anchor or expression is gone.
 apply() {
@@ -283,6 +305,8 @@ run_tests() {
     elif [ "$1" = explorer ]; then
         timeout 900 node "$copy/tests/explorer/wasm_test.mjs" --module "$build/explorer-wasm/web/explorer-module.js" \
             --native "$build/tests/explorer_cases" --plot "$build/descent-plot" >"$copy/test.log" 2>&1
+    elif [ "$1" = output ]; then
+        timeout 900 "$build/tests/output_tests" >"$copy/test.log" 2>&1
     else
         for t in rounding_tests descent_tests; do
             timeout 900 "$build/tests/$t" >"$copy/test.log" 2>&1 || return 1
@@ -314,6 +338,7 @@ for i in "${!names[@]}"; do
         case ${groups[$i]} in
         plot) targets=("${targets_plot[@]}") ;;
         explorer) targets=("${targets_explorer[@]}") ;;
+        output) targets=("${targets_output[@]}") ;;
         *) targets=("${targets_lib[@]}") ;;
         esac
         if ! cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$copy/build.log" 2>&1; then

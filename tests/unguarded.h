@@ -10,6 +10,15 @@
 
 namespace unguarded {
 
+// Every evaluation of the line function that the method below makes, counted
+// here: the count a test expects of the program, from the method itself.
+inline std::uint64_t evaluations = 0;
+inline double J(double alf, double* u)
+{
+    ++evaluations;
+    return ::J(alf, u);
+}
+
 inline double Min2(double* u)
 {
     double s1 = (3 - std::sqrt(5.0)) / 2;

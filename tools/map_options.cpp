@@ -1,6 +1,7 @@
 // descent-map: reads the command line and checks it before any work.
 #include "map_options.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "formatted.h"
@@ -127,16 +128,17 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         SwitchOption("-h", options.help),
         SwitchOption("--version", options.version),
     };
-    std::vector<std::string> loose;  // arguments that are not options
-    if (!ReadOptions("descent-map", argc, argv, rules, loose, error))
+    Arguments args;
+    if (!ReadOptions("descent-map", argc, argv, rules, args, error))
         return false;
     if (options.help || options.version)
         return true;
-    if (RefusedParams("descent-map", grid.params, error))
+    if (RefusedParams("descent-map", grid.params, args, error))
         return false;
 
+    const std::vector<std::string>& loose = args.loose;  // the parts of a merge
     if (!loose.empty() && !options.merge) {
-        error = "descent-map: unexpected argument '" + loose.front() + "'; see --help";
+        error = UnexpectedArgument("descent-map", loose.front(), "--png -, --svg - or --csv -");
         return false;
     }
     if (options.merge) {
@@ -149,6 +151,11 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         }
         if (loose.empty()) {
             error = "descent-map: --merge needs the CSV parts to merge";
+            return false;
+        }
+        // The merge reads each part twice, its header first, which standard input cannot give.
+        if (std::find(loose.begin(), loose.end(), "-") != loose.end()) {
+            error = "descent-map: --merge cannot read a part from standard input ('-'): give the part's file";
             return false;
         }
         options.parts = loose;

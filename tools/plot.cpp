@@ -61,11 +61,11 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
         ask("-h", Ask::help),
         ask("--version", Ask::version),
     };
-    std::vector<std::string> loose;
-    if (!ReadOptions("descent-plot", argc, argv, rules, loose, error))
+    Arguments args;
+    if (!ReadOptions("descent-plot", argc, argv, rules, args, error))
         return false;
-    if (!loose.empty()) {
-        error = "descent-plot: unexpected argument '" + loose.front() + "'; see --help";
+    if (!args.loose.empty()) {
+        error = UnexpectedArgument("descent-plot", args.loose.front(), "--csv - or --svg -");
         return false;
     }
     if (!options.svg.empty() && options.svg == options.csv) {
@@ -73,7 +73,7 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
         error = "descent-plot: --svg and --csv both name '" + options.svg + "'";
         return false;
     }
-    return !RefusedParams("descent-plot", p, error);
+    return !RefusedParams("descent-plot", p, args, error);
 }
 
 namespace {

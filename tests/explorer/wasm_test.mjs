@@ -82,7 +82,7 @@ for (const search of [0, 1]) {
 }
 
 // descent-plot's trace CSV, for a few runs (the dichotomy where descent-plot offers --search).
-const plotSearches = spawnSync(opt.plot, ['--search', 'golden', '--csv', '/dev/null']).status === 0;
+const plotSearches = spawnSync(opt.plot, ['--search', 'golden', '--csv', '-'], { stdio: 'ignore' }).status === 0;
 const plotRuns = [
     [1e-6, 0.001, 1000, 7, 1, 0],
     [1e-6, 0.001, 1000, 0, 0, 0],
