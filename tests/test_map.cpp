@@ -821,7 +821,7 @@ TEST_F(MapCommand, TheFigureIsTheMapsWithTheScaleItIsGiven)
     // The picture's scale ends at 30 too, and says so.
     bool said = false;
     for (const LegendText& t : picture.LegendTexts())
-        said = said || t.text == ">=30";
+        said = said || t.text == "\u2265 30";
     EXPECT_TRUE(said);
     Decoded png = Decode(dir_ + "map.png");
     CsvHead head;
@@ -837,11 +837,15 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
         const char* name;
         MapGrid grid;
         std::vector<std::string> footer;  // the lines under the ramps
+        int iterations = 0;               // the top of the scale, when given
     };
+    const std::vector<std::string> defaults = {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000",
+                                               "search golden"};
     const Case cases[] = {
-        {"the defaults",
-         MapGrid{},
-         {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000", "search golden"}},
+        {"the defaults", MapGrid{}, defaults},
+        // Eight decades on the ramp: their labels must leave out some.
+        {"a scale up to 10⁸ iterations", MapGrid{}, defaults, 100000000},
+        {"a scale up to 2000000 iterations", MapGrid{}, defaults, 2000000},
         {"a long window and a long uoo",
          Grid(-2.0000000000000004, 2, 1e-6, 0.001, 1234.56789),
          {"x -2.0000000000000004,2  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1234.56789", "search golden"}},
@@ -855,7 +859,7 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
           "e 5e-324  h 1.7976931348623157e+308", "uoo -2.2250738585072014e-308  search golden"}},
     };
     for (const Case& c : cases) {
-        MapPicture picture(c.grid);
+        MapPicture picture(c.grid, c.iterations);
         const std::vector<LegendText> texts = picture.LegendTexts();
         ASSERT_GE(texts.size(), c.footer.size()) << c.name;
         std::vector<std::string> footer;
@@ -863,7 +867,11 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
             footer.push_back(texts[i].text);
         EXPECT_EQ(footer, c.footer) << c.name;
         // Every text lies whole on the legend, and none on another.
-        auto right = [](const LegendText& t) { return t.x + static_cast<int>(t.text.size()) * 6 - 1; };
+        // A glyph 6 pixels across, less one, for each character of the UTF-8.
+        auto right = [](const LegendText& t) {
+            const auto glyphs = std::count_if(t.text.begin(), t.text.end(), [](char b) { return (b & 0xc0) != 0x80; });
+            return t.x + static_cast<int>(glyphs) * 6 - 1;
+        };
         for (size_t i = 0; i < texts.size(); ++i) {
             const LegendText& t = texts[i];
             EXPECT_TRUE(t.x >= 0 && t.y >= 0 && right(t) <= picture.LegendWidth() && t.y + 8 <= picture.LegendHeight())

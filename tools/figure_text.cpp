@@ -3,9 +3,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The code points of UTF-8 text.
 std::vector<unsigned> CodePoints(const std::string& text)
 {
     std::vector<unsigned> out;
@@ -20,8 +17,6 @@ std::vector<unsigned> CodePoints(const std::string& text)
     }
     return out;
 }
-
-}  // namespace
 
 // The advance of a text: each character counts as the widest of its class
 // of widths in the sans-serif face (DejaVu Sans here), so that the estimate

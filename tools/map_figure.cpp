@@ -49,9 +49,6 @@ std::string Base64(const std::string& bytes)
 
 std::string Colour(const Rgb& c) { return Formatted("#%02x%02x%02x", c[0], c[1], c[2]); }
 
-// A count of iterations as the scale labels it: 1, 10, 100, 1000, then 10⁴ and on.
-std::string DecadeText(int d) { return d <= 3 ? Formatted("%d", static_cast<int>(std::pow(10, d))) : PowerOfTen(d); }
-
 // The window and the grid of starts in words, each number in the shortest
 // text that reads back.
 std::string WindowText(const MapGrid& g)
@@ -87,8 +84,7 @@ HueLegend PlanHues(const MapPicture& picture)
     // its neighbours.
     const int top = picture.Top();
     const double decades = std::log10(static_cast<double>(top));
-    const std::string top_text = picture.TopGiven() ? "\u2265 " + Formatted("%d", top) : Formatted("%d", top);
-    h.ticks.push_back({1.0, top_text});
+    h.ticks.push_back({1.0, TopText(top, picture.TopGiven())});
     for (int d = static_cast<int>(std::ceil(decades)) - 1; d >= 0; --d) {
         const double at = d / decades;
         const std::string text = DecadeText(d);

@@ -1,11 +1,15 @@
 // descent-map: the 5 by 8 bitmap font of the picture's legend, and the canvas it draws on.
 #include "map_font.h"
 
+#include "figure.h"
+
 namespace {
 
-// A 5 by 8 font, the last row below the base line; "#" is ink.
+// A 5 by 8 font, the last row below the base line; "#" is ink. The raised
+// digits and the sign "≥" write the powers of ten and the top of the
+// iteration scale as the figure writes them.
 struct Glyph {
-    char c;
+    unsigned c;  // the code point
     const char* rows[8];
 };
 
@@ -57,12 +61,23 @@ const Glyph kFont[] = {
     {'%', {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##", "....."}},
     {'<', {"...#.", "..#..", ".#...", "#....", ".#...", "..#..", "...#.", "....."}},
     {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#...", "....."}},
+    {U'\u2265', {".#...", "..#..", "...#.", "..#..", ".#...", ".....", "#####", "....."}},  // ≥
+    {U'\u2070', {"###..", "#.#..", "#.#..", "#.#..", "###..", ".....", ".....", "....."}},  // ⁰
+    {U'\u00b9', {".#...", "##...", ".#...", ".#...", "###..", ".....", ".....", "....."}},  // ¹
+    {U'\u00b2', {"###..", "..#..", "###..", "#....", "###..", ".....", ".....", "....."}},  // ²
+    {U'\u00b3', {"###..", "..#..", ".##..", "..#..", "###..", ".....", ".....", "....."}},  // ³
+    {U'\u2074', {"#.#..", "#.#..", "###..", "..#..", "..#..", ".....", ".....", "....."}},  // ⁴
+    {U'\u2075', {"###..", "#....", "###..", "..#..", "###..", ".....", ".....", "....."}},  // ⁵
+    {U'\u2076', {"###..", "#....", "###..", "#.#..", "###..", ".....", ".....", "....."}},  // ⁶
+    {U'\u2077', {"###..", "..#..", ".#...", ".#...", ".#...", ".....", ".....", "....."}},  // ⁷
+    {U'\u2078', {"###..", "#.#..", "###..", "#.#..", "###..", ".....", ".....", "....."}},  // ⁸
+    {U'\u2079', {"###..", "#.#..", "###..", "..#..", "###..", ".....", ".....", "....."}},  // ⁹
 };
 
 // Anything the font lacks shows as a box, so that it is seen.
 const Glyph kMissing = {'?', {"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####", "....."}};
 
-const Glyph& GlyphOf(char c)
+const Glyph& GlyphOf(unsigned c)
 {
     for (const Glyph& g : kFont)
         if (g.c == c)
@@ -72,9 +87,11 @@ const Glyph& GlyphOf(char c)
 
 }  // namespace
 
+int Glyphs(const std::string& text) { return static_cast<int>(CodePoints(text).size()); }
+
 void Canvas::Text(int x, int y, const std::string& text, const Rgb& ink)
 {
-    for (char c : text) {
+    for (unsigned c : CodePoints(text)) {
         const Glyph& g = GlyphOf(c);
         for (int r = 0; r < 8; ++r)
             for (int k = 0; k < 5; ++k)

@@ -10,8 +10,10 @@
 inline constexpr int kAdvance = 6;  // font pixels from one letter to the next
 inline constexpr int kLine = 10;    // from one line to the next
 
+// The glyphs of a text, one for each character of its UTF-8.
+int Glyphs(const std::string& text);
 // Pixels a text covers across; every glyph is 5 wide.
-inline int FontWidth(const std::string& text) { return static_cast<int>(text.size()) * kAdvance - 1; }
+inline int FontWidth(const std::string& text) { return Glyphs(text) * kAdvance - 1; }
 
 // An RGB image at the legend's own scale, one font pixel per pixel.
 struct Canvas {

@@ -23,16 +23,10 @@ constexpr int kRampsY = kMargin + kLine;
 constexpr int kFooterY = kRampsY + kDestinations * kRowPitch + 4;
 constexpr int kNarrowest = kShareX + kShare + kMargin;  // the legend without the lines below
 
-// 10^d as the scale writes it: 1, 10, 100, 1000, then 1e4 and on.
-std::string DecadeLabel(int d)
-{
-    return d <= 3 ? Formatted("%d", static_cast<int>(std::lround(std::pow(10.0, d)))) : Formatted("1e%d", d);
-}
-
 // The ticks of the iteration scale from 1 to top: one at every power of ten
 // and one at the top, the largest N of the map or the top given, which the
-// deeper cells share (">=top"); a decade's label only where it leaves room
-// for the top's.
+// deeper cells share ("≥ top"); a decade's label only where it keeps a
+// letter's room from the label before it and from the top's.
 struct Tick {
     int x;
     std::string label;
@@ -42,13 +36,17 @@ std::vector<Tick> Ticks(int top, bool given)
 {
     std::vector<Tick> ticks;
     const double decades = std::log10(static_cast<double>(top));
-    const std::string top_label = Formatted(given ? ">=%d" : "%d", top);
+    const std::string top_label = TopText(top, given);
     const int top_x = kRampX + kRamp - 1;
-    const int top_left = top_x - static_cast<int>(top_label.size()) * kAdvance / 2;
+    const int top_left = top_x - Glyphs(top_label) * kAdvance / 2;
+    int last_right = kMargin + kNames - 1;  // of the last label: at first the word "iterations"
     for (int d = 0; d < decades; ++d) {
         const int x = kRampX + static_cast<int>(std::lround((kRamp - 1) * (d / decades)));
-        const std::string label = DecadeLabel(d);
-        const bool room = x + static_cast<int>(label.size()) * kAdvance / 2 + kAdvance <= top_left;
+        const std::string label = DecadeText(d);
+        const int half = Glyphs(label) * kAdvance / 2;
+        const bool room = x - half >= last_right + kAdvance && x + half + kAdvance <= top_left;
+        if (room)
+            last_right = x + half;
         ticks.push_back({x, room ? label : ""});
     }
     ticks.push_back({top_x, top_label});
@@ -114,7 +112,7 @@ std::vector<LegendText> MapPicture::LegendTexts() const
         const int y = kRampsY + k * kRowPitch + 1;
         texts.push_back({DestinationName(static_cast<Destination>(k)), kMargin, y});
         const std::string share = ShareText(count_[static_cast<size_t>(k)], cells);
-        texts.push_back({share, kShareX + kShare - static_cast<int>(share.size()) * kAdvance, y});
+        texts.push_back({share, kShareX + kShare - Glyphs(share) * kAdvance, y});
     }
     for (size_t i = 0; i < footer_.size(); ++i)
         texts.push_back({footer_[i], kMargin, kFooterY + static_cast<int>(i) * kLine});
