@@ -70,8 +70,7 @@ if(DESCENT_PACKAGE)
 
   # The copyright file in Debian's machine-readable form, from LICENSE.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" holder "${license}")
-  set(holder "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^Copyright \\(c\\) " "" holder "${DESCENT_COPYRIGHT}")
   string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n\n" "" terms "${license}")
   string(STRIP "${terms}" terms)
   string(REPLACE "\n\n" "\n.\n" terms "${terms}")

@@ -435,6 +435,25 @@ TEST_F(MapCommand, HelpIsTheUsageWithTheExitStatusesInEightyColumns)
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(Map("-h").out, help.out);
+    // The first of --help, -h and --version says what to print, and nothing
+    // of a map is checked then.
+    struct Case {
+        const char* args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--version", VersionText("descent-map")},
+        {"--version --help", VersionText("descent-map")},
+        {"--help --version", help.out},
+        {"-h --version -h", help.out},
+        {"--e 0 --size 5,5 --version --png m.png --csv m.png", VersionText("descent-map")},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Map(c.args);
+        EXPECT_EQ(o.status, 0) << c.args;
+        EXPECT_EQ(o.out, c.out) << c.args;
+        EXPECT_EQ(o.err, "") << c.args;
+    }
 }
 
 TEST_F(MapCommand, AnOutputThatCannotBeWrittenLeavesNothingBehind)

@@ -18,7 +18,6 @@
 #include "figure_check.h"
 #include "plot.h"
 #include "unguarded.h"
-#include "version.h"
 
 namespace {
 
@@ -539,9 +538,14 @@ TEST(PlotCommand, DashIsStandardOutput)
         {"--search=dichotomy --svg -", TraceSvg(dichotomy)},
         {"--csv -", TraceCsv(trace)},
         {"--svg -", TraceSvg(trace)},
+        // The first of --help, -h and --version says what to print, and
+        // nothing of a run is checked then.
         {"--help", PlotUsage()},
-        {"--version", std::string("descent-plot ") + kVersion + "\n"},
-        {"--version --help", std::string("descent-plot ") + kVersion + "\n"},
+        {"--version", VersionText("descent-plot")},
+        {"--version --help", VersionText("descent-plot")},
+        {"--help --version", PlotUsage()},
+        {"-h --version", PlotUsage()},
+        {"--e 0 --version --svg - --csv -", VersionText("descent-plot")},
     };
     for (const auto& c : cases) {
         Outcome o = RunPlot(c.args);

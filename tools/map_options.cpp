@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "asks.h"
 #include "formatted.h"
 #include "options.h"
 #include "params.h"
@@ -74,7 +75,7 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
             return edges[0] < edges[1] || v.Refused("MIN must be below MAX");
         };
     };
-    const std::vector<OptionRule> rules = {
+    std::vector<OptionRule> rules = {
         computing(NumberOption("--e", grid.params.e)),
         computing(NumberOption("--h", grid.params.h)),
         computing(NumberOption("--uoo", grid.params.Uoo)),
@@ -123,14 +124,12 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         FileOption("--csv", options.csv),
         SwitchOption("--merge", options.merge),
         SwitchOption("--quiet", options.quiet),
-        SwitchOption("--help", options.help),
-        SwitchOption("-h", options.help),
-        SwitchOption("--version", options.version),
     };
+    AddAsks(rules, options.ask);
     std::vector<std::string> loose;  // arguments that are not options
     if (!ReadOptions("descent-map", argc, argv, rules, loose, error))
         return false;
-    if (options.help || options.version)
+    if (options.ask != Ask::run)
         return true;
     if (RefusedParams("descent-map", grid.params, error))
         return false;

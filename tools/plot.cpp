@@ -1,8 +1,8 @@
 // descent-plot: its command line, the usage and the version.
 #include "plot.h"
 
+#include "asks.h"
 #include "options.h"
-#include "version.h"
 
 const char* PlotUsage()
 {
@@ -23,20 +23,10 @@ const char* PlotUsage()
            "up to the stop and the message goes to standard error; 3 an arithmetic fault.\n";
 }
 
-std::string VersionLine() { return std::string("descent-plot ") + kVersion + "\n"; }
-
 bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::string& error)
 {
     Params& p = options.params;
-    // The first of --help, -h and --version says what to print.
-    auto ask = [&options](const char* name, Ask what) {
-        return OptionRule{name, nullptr, [&options, what](const OptionValue&) {
-                              if (options.ask == Ask::run)
-                                  options.ask = what;
-                              return true;
-                          }};
-    };
-    const std::vector<OptionRule> rules = {
+    std::vector<OptionRule> rules = {
         NumberOption("--e", p.e),
         NumberOption("--h", p.h),
         NumberOption("--uoo", p.Uoo),
@@ -44,10 +34,8 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
         SearchOption("--search", options.search),
         FileOption("--svg", options.svg),
         FileOption("--csv", options.csv),
-        ask("--help", Ask::help),
-        ask("-h", Ask::help),
-        ask("--version", Ask::version),
     };
+    AddAsks(rules, options.ask);
     std::vector<std::string> loose;
     if (!ReadOptions("descent-plot", argc, argv, rules, loose, error))
         return false;
@@ -55,6 +43,8 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
         error = "descent-plot: unexpected argument '" + loose.front() + "'; see --help";
         return false;
     }
+    if (options.ask != Ask::run)
+        return true;
     if (!options.svg.empty() && options.svg == options.csv) {
         // Both would write into one file, or mix on standard output.
         error = "descent-plot: --svg and --csv both name '" + options.svg + "'";
