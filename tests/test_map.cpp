@@ -709,7 +709,7 @@ struct FigureCase {
     const char* name;
     MapGrid grid;
     int iterations;
-    int enlarge;                      // pixels per cell in the figure
+    int width, height;                // of the map in the figure, in pixels
     std::vector<std::string> labels;  // of the marks in the map
     bool boundary;                    // in the window
 };
@@ -724,22 +724,31 @@ std::vector<FigureCase> FigureCases()
         {"a map of 8 by 8 cells",
          GridOf(-2, 2, -1.5, 2.5, 8, 8),
          0,
-         64,
+         512,
+         512,
          {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
          false},
-        {"the dichotomy search", dichotomy, 0, 13, {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"}, false},
+        {"the dichotomy search", dichotomy, 0, 520, 520, {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"}, false},
         {"cycles and the area, the scale up to 50",
          fine,
          50,
-         11,
+         528,
+         528,
          {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
          true},
-        {"a flat map", GridOf(-3, 3, -2.5, 3.5, 300, 12, 2.5), 0, 2, {"minimum (-1, 1)", "minimum (1, 1)"}, true},
-        {"a window apart from the marks", GridOf(2, 3, 2, 4, 10, 20), 0, 26, {}, false},
+        {"a flat grid",
+         GridOf(-3, 3, -2.5, 3.5, 300, 12, 2.5),
+         0,
+         512,
+         512,
+         {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
+         true},
+        {"a window apart from the marks", GridOf(2, 3, 2, 4, 10, 20), 0, 260, 520, {}, false},
         {"faults and a stalled scan",
          GridOf(-3e155, 3e155, -1e155, 1e155, 3, 5, 1e20),
          0,
-         103,
+         1382,
+         461,
          {"minima (\u00b11, 1)", "saddle (0, 0)"},
          false},
     };
@@ -793,8 +802,8 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
         EXPECT_EQ(scale.back(),
                   c.iterations > 0 ? "\u2265 " + std::to_string(c.iterations) : std::to_string(std::max(10, largest)));
 
-        // The map inside is the PNG's map, each cell a square of whole pixels
-        // at least 512 on the longer side, drawn a pixel to a pixel.
+        // The map inside is the PNG's map, each pixel the cell under its
+        // centre, drawn a pixel to a pixel.
         Decoded map = DecodePng(EmbeddedPng(svg));
         const std::string png = testing::TempDir() + "map_figure.png";
         OutputFile out;
@@ -802,14 +811,80 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
         ASSERT_TRUE(picture.Write(out, error)) << error;
         ASSERT_TRUE(out.Close(error) && out.Place(error)) << error;
         Decoded whole = Decode(png);
-        ASSERT_EQ(map.width, static_cast<png_uint_32>(g.width * c.enlarge));
-        ASSERT_EQ(map.height, static_cast<png_uint_32>(g.height * c.enlarge));
-        EXPECT_GE(std::max(map.width, map.height), 512u);
+        ASSERT_EQ(map.width, static_cast<png_uint_32>(c.width));
+        ASSERT_EQ(map.height, static_cast<png_uint_32>(c.height));
         for (png_uint_32 y = 0; y < map.height; ++y)
-            for (png_uint_32 x = 0; x < map.width; ++x)
-                ASSERT_EQ(map.At(x, y), whole.At(x / c.enlarge, y / c.enlarge)) << x << "," << y;
+            for (png_uint_32 x = 0; x < map.width; ++x) {
+                const auto col = static_cast<png_uint_32>((x + 0.5) * g.width / map.width);
+                const auto row = static_cast<png_uint_32>((y + 0.5) * g.height / map.height);
+                ASSERT_EQ(map.At(x, y), whole.At(col, row)) << x << "," << y;
+            }
         EXPECT_NE(svg.find(Formatted("width=\"%u\" height=\"%u\" preserveAspectRatio=\"none\"", map.width, map.height)),
                   std::string::npos);
+    }
+}
+
+// The value of attribute name in the first element of the SVG that starts with start; NAN where there is none.
+double Attribute(const std::string& svg, const std::string& start, const std::string& name)
+{
+    const size_t at = svg.find(start);
+    if (at == std::string::npos)
+        return NAN;
+    const size_t end = svg.find('>', at);
+    const size_t value = svg.find(" " + name + "=\"", at);
+    return value < end ? std::stod(svg.substr(value + name.size() + 3)) : NAN;
+}
+
+// One scale in x and y, so that the disc of radius Uoo is a circle: the map's
+// frame has the window's proportions to the pixel, each cell the rectangle it
+// is; only a window so long that the map would be thinner than 32 pixels is
+// stretched across, and the header says by how much.
+TEST(MapFigure, HasOneScaleInXAndYWhateverTheWindowAndSize)
+{
+    struct Case {
+        const char* name;
+        MapGrid grid;
+        int width, height;  // of the map, in pixels
+        double r;           // of the boundary's circle, or 0 where it is an ellipse
+        const char* stretch;
+    };
+    const Case cases[] = {
+        {"a square window, a square grid", GridOf(-2, 2, -1.5, 2.5, 64, 64, 1.5), 512, 512, 192, ""},
+        // Cells 4 times as tall as wide, 8 by 32 pixels.
+        {"a square window, a wide grid", GridOf(-2, 2, -1.5, 2.5, 64, 16, 1.5), 512, 512, 192, ""},
+        {"a wide window", GridOf(-4, 4, -1, 1, 100, 40, 3), 960, 240, 360, ""},
+        {"a tall window", GridOf(-1, 1, -2, 4, 10, 30, 1.5), 180, 540, 135, ""},
+        {"a window a thousand times as wide as tall", GridOf(0, 1000, 0, 1, 40, 30, 500), 2080, 32, 0,
+         "; y drawn at 15 times the scale of x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapGrid& g = c.grid;
+        std::string svg, error;
+        Layout layout;
+        ASSERT_TRUE(MapSvg(MapPicture(g), svg, error, &layout)) << error;
+        const double width = Attribute(svg, "<image class=\"map\"", "width");
+        const double height = Attribute(svg, "<image class=\"map\"", "height");
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        const double span_x = g.x[1] - g.x[0], span_y = g.y[1] - g.y[0];
+        const double rx = Attribute(svg, "<ellipse class=\"area\"", "rx");
+        const double ry = Attribute(svg, "<ellipse class=\"area\"", "ry");
+        if (c.r > 0) {
+            // The same pixels to a unit across and up, to within the rounding
+            // of the frame to whole pixels, so cells keep their proportions.
+            EXPECT_NEAR(width / g.width / (height / g.height), span_x / g.width / (span_y / g.height),
+                        span_x / span_y / std::min(width, height));
+            EXPECT_EQ(Attribute(svg, "<circle class=\"area\"", "r"), c.r);
+            EXPECT_TRUE(std::isnan(rx)) << "an ellipse " << rx << " by " << ry;
+        } else {
+            EXPECT_EQ(rx, Tenth(g.params.Uoo / span_x * width));
+            EXPECT_EQ(ry, Tenth(g.params.Uoo / span_y * height));
+        }
+        EXPECT_EQ(Joined(layout, "window", ""),
+                  Formatted("starts at the centres of %d \u00d7 %d cells: x from ", g.width, g.height) +
+                      Shortest(g.x[0]) + " to " + Shortest(g.x[1]) + ", y from " + Shortest(g.y[0]) + " to " +
+                      Shortest(g.y[1]) + c.stretch);
     }
 }
 

@@ -65,7 +65,8 @@ int MapPicture::Height() const { return grid_.height + LegendHeight() * LegendSc
 struct MapPicture::Rows {
     const MapPicture* picture;
     int width, height, scale, top;
-    int enlarge;                       // pixels per cell across and down
+    int map_height;                    // pixels down the map, above the legend
+    std::vector<int> cols;             // the column of cells under each pixel across the map
     std::vector<std::uint8_t> legend;  // at one font pixel per pixel
     std::vector<Rgb> shades;           // every shade of every destination
     std::vector<std::uint8_t> row;     // the row being written
@@ -73,19 +74,20 @@ struct MapPicture::Rows {
 
 void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
 {
-    if (y < grid_.height * rows.enlarge) {
-        const size_t first = static_cast<size_t>(y / rows.enlarge) * grid_.width;
+    if (y < rows.map_height) {
+        const size_t first = static_cast<size_t>(CellUnder(y, rows.map_height, grid_.height)) * grid_.width;
+        const int across = static_cast<int>(rows.cols.size());
         for (int x = 0; x < rows.width; ++x) {
             Rgb c = kPaper;
-            if (x < grid_.width * rows.enlarge) {
-                const size_t at = first + static_cast<size_t>(x / rows.enlarge);
+            if (x < across) {
+                const size_t at = first + static_cast<size_t>(rows.cols[static_cast<size_t>(x)]);
                 c = rows.shades[static_cast<size_t>(where_[at] * kLevels + LevelOf(iterations_[at], rows.top))];
             }
             std::memcpy(out + static_cast<size_t>(x) * 3, c.data(), 3);
         }
         return;
     }
-    const int ly = (y - grid_.height) / rows.scale;
+    const int ly = (y - rows.map_height) / rows.scale;
     for (int x = 0; x < rows.width; ++x) {
         const int lx = x / rows.scale;
         const std::uint8_t* c =
@@ -129,6 +131,15 @@ bool MapPicture::WritePng(OutputFile* out, std::string* into, Rows* rows, std::s
 
 namespace {
 
+// The cells under each of pixels pixels across cells cells.
+std::vector<int> CellsUnder(int pixels, int cells)
+{
+    std::vector<int> out(static_cast<size_t>(pixels));
+    for (int p = 0; p < pixels; ++p)
+        out[static_cast<size_t>(p)] = CellUnder(p, pixels, cells);
+    return out;
+}
+
 std::vector<Rgb> EveryShade()
 {
     std::vector<Rgb> shades(static_cast<size_t>(kDestinations) * kLevels);
@@ -140,9 +151,15 @@ std::vector<Rgb> EveryShade()
 
 }  // namespace
 
-bool MapPicture::RasterPng(int enlarge, std::string& png, std::string& error) const
+int CellUnder(int pixel, int pixels, int cells)
 {
-    Rows rows{this, grid_.width * enlarge, grid_.height * enlarge, 1, Top(), enlarge, {}, EveryShade(), {}};
+    return static_cast<int>((2 * static_cast<std::int64_t>(pixel) + 1) * cells /
+                            (2 * static_cast<std::int64_t>(pixels)));
+}
+
+bool MapPicture::RasterPng(int width, int height, std::string& png, std::string& error) const
+{
+    Rows rows{this, width, height, 1, Top(), height, CellsUnder(width, grid_.width), {}, EveryShade(), {}};
     rows.row.resize(static_cast<size_t>(rows.width) * 3);
     png.clear();
     return WritePng(nullptr, &png, &rows, &error);
@@ -150,7 +167,9 @@ bool MapPicture::RasterPng(int enlarge, std::string& png, std::string& error) co
 
 bool MapPicture::Write(OutputFile& out, std::string& error) const
 {
-    Rows rows{this, Width(), Height(), LegendScale(), Top(), 1, {}, EveryShade(), {}};
+    // A pixel for each cell.
+    Rows rows{this, Width(), Height(), LegendScale(), Top(), grid_.height, {}, {}, EveryShade(), {}};
+    rows.cols = CellsUnder(grid_.width, grid_.width);
     rows.legend = Legend();
     rows.row.resize(static_cast<size_t>(rows.width) * 3);
     std::string failure;
