@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "fault_flags.h"
-#include "run.h"
 #include "scan_points.h"
 #include "traps_held.h"
+#include "work.h"
 
 namespace line {
 

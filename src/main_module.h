@@ -1,5 +1,6 @@
 // The parameter block shared by all modules, and the problem: the objective Jn and its gradient Jg.
 #pragma once
+#include "problem.h"
 
 struct RunContext;
 
@@ -15,24 +16,6 @@ extern double um[2];    // point where the descent stopped
 extern double Null[2];  // origin, centre of the definitions area
 extern double a;        // left end of the segment of step lengths
 extern double b;        // right end; starts as a copy of Uoo
-
-// The objective at (x0, x1): (x1 - x0^2)^2 + (1 - x0^2)^2, each square formed
-// as a product of the term with itself. Inline, like the gradient below, so
-// that every line function evaluates exactly these operations without a call.
-inline double JnAt(double x0, double x1)
-{
-    double first = x1 - x0 * x0;
-    double second = 1 - x0 * x0;
-    return first * first + second * second;
-}
-
-// The gradient at x: the derivatives of the two squares of Jn by x[0], in
-// the order of the terms, and of the first square by x[1].
-inline void JgAt(const double* x, double* g)
-{
-    g[0] = -4 * x[0] * (x[1] - x[0] * x[0]) - 4 * x[0] * (1 - x[0] * x[0]);
-    g[1] = (x[1] - x[0] * x[0]) * 2;
-}
 
 double Jn(const double* x);
 void Jg(const double* x, double* g);

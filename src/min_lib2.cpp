@@ -8,10 +8,12 @@
 
 #include "bits.h"
 #include "fault_report.h"
+#include "formatted.h"
 #include "main_module.h"
 #include "min_lib1.h"
 #include "number_reader.h"
 #include "ray.h"
+#include "traps_held.h"
 
 double ro2(const double* u, const double* v)
 {
@@ -137,9 +139,13 @@ void Descend(RunContext& r, const double* u0, double* um)
             fault(kFaultOverflow);
             break;
         }
-        if (r.recorder.record != nullptr)
+        if (r.recorder.record != nullptr) {
+            // What the recorder computes is not the method's: its faults
+            // are none of the descent's.
+            const line::TrapsHeld held;
             r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before.made,
                                                         r.work.method - before.method});
+        }
         const double distance = ro2(u, u1);
         const bool moved = distance >= r.p.e;
         // The area test, OutSpace's with the run's own Uoo, is made only
@@ -235,16 +241,12 @@ void PrintInp()
     std::fflush(stdout);
 }
 
-void PrintRes(const double* um)
+std::string ResultText(const double* um, double value, int iterations)
 {
-    std::printf("\nJ(");
-    for (int i = 0; i < 2; ++i) {
-        std::printf("%lf", um[i]);
-        if (i != 1)
-            std::printf(",");
-    }
-    std::printf(")=%lf.    %d iteration.\n", Jn(um), N);
+    return Formatted("J(%lf,%lf)=%lf.    %d iteration.", um[0], um[1], value, iterations);
 }
+
+void PrintRes(const double* um) { std::printf("\n%s\n", ResultText(um, Jn(um), N).c_str()); }
 
 int RefusePar()
 {

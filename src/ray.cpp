@@ -1,5 +1,11 @@
 // The ray's evaluation of many step lengths at once, and its walk along the
 // scan points known ahead, with the widest vectors the processor has.
+// The kernels below use vectors of every width, each inlined whole into
+// the functions of its instruction set: none crosses a call, so the warning
+// that their passing would differ between instruction sets does not apply,
+// here or in the templates of the objective they inline.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "ray.h"
 
 #include <cmath>
@@ -17,7 +23,7 @@ namespace {
 __attribute__((always_inline)) inline void ValuesOf(const Ray& J, const double* alf, double* value, int n)
 {
     for (int i = 0; i < n; ++i)
-        value[i] = Watched(JnAt(J.u0 - J.g0 * alf[i], J.u1 - J.g1 * alf[i]));
+        value[i] = Watched(JnAt(TrialCoordinate(J.u0, J.g0, alf[i]), TrialCoordinate(J.u1, J.g1, alf[i])));
 }
 
 void ValuesNarrow(const Ray& J, const double* alf, double* value, int n) { ValuesOf(J, alf, value, n); }
@@ -34,7 +40,6 @@ __attribute__((target("avx2"))) void ValuesWide(const Ray& J, const double* alf,
 // the evaluations made (a block past a scan's end) are the same on every
 // processor. None of its vectors crosses a call, so the warning that their
 // passing would differ between instruction sets does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 constexpr int kBlock = Ray::kWalkLanes;
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -9,7 +9,7 @@
 
 #include "bits.h"
 #include "fault_flags.h"
-#include "main_module.h"
+#include "problem.h"
 #include "scan_points.h"
 
 // J(alf, u) as the method writes it: the gradient at u computed afresh, the
@@ -24,7 +24,7 @@ struct PlainLine {
         double uf[2];
         JgAt(u, ug);
         for (int i = 0; i < 2; ++i)
-            uf[i] = u[i] - ug[i] * alf;
+            uf[i] = TrialCoordinate(u[i], ug[i], alf);
         return Watched(JnAt(uf[0], uf[1]));
     }
 };
@@ -54,7 +54,10 @@ struct Ray {
 
     // The ray from u, whose gradient g = Jg(u) the caller has taken.
     static Ray At(const double* u, const double* g) { return Ray{u[0], u[1], g[0], g[1]}; }
-    double operator()(double alf) const { return Watched(JnAt(u0 - g0 * alf, u1 - g1 * alf)); }
+    double operator()(double alf) const
+    {
+        return Watched(JnAt(TrialCoordinate(u0, g0, alf), TrialCoordinate(u1, g1, alf)));
+    }
     // With a zero gradient every trial point is u itself: J is constant.
     bool Level() const { return g0 == 0 && g1 == 0; }
     // True when no evaluation at a step length in [0, alf] can overflow:
@@ -71,16 +74,19 @@ struct Ray {
     {
         Chain c;
         c.p = p;
+        // The trial point's coordinates as TrialCoordinate makes them, with
+        // their products kept.
         c.q0 = g0 * p;
         c.X0 = u0 - c.q0;
         c.q1 = g1 * p;
         c.X1 = u1 - c.q1;
-        c.P = c.X0 * c.X0;
-        c.T1 = c.X1 - c.P;
-        c.T2 = 1 - c.P;
-        c.A = c.T1 * c.T1;
-        c.B = c.T2 * c.T2;
-        c.J = Watched(c.A + c.B);
+        const JnTerms<double> t = JnTermsAt(c.X0, c.X1);
+        c.P = t.P;
+        c.T1 = t.T1;
+        c.T2 = t.T2;
+        c.A = t.A;
+        c.B = t.B;
+        c.J = Watched(t.J);
         return c;
     }
     // True only when it is proven that J does not rise along the scan points

@@ -585,14 +585,15 @@ TEST(PlotCommand, AWriteThatFailsExitsOneWithItsReason)
 }
 
 // An overflow ends descent-plot as it ends descent, with the report and
-// status 3; a file that cannot be written does not keep the other from being
-// written.
+// status 3, after the trace up to it (the first gradient from (1e200, 1)
+// overflows: only the start is traced); a file that cannot be written does
+// not keep the other from being written.
 TEST(PlotCommand, FaultsAndFailedWritesEndTheRunAsTheySay)
 {
     Outcome fault = RunPlot("--u0 1e200,1");
     EXPECT_EQ(fault.status, 3);
     EXPECT_EQ(fault.err, "Floating point error: Overflow.\nAbnormal program termination\n");
-    EXPECT_EQ(fault.out, "");
+    EXPECT_EQ(fault.out, std::string(TraceCsvColumns()) + "0,1e+200,1,inf,,,,,,,,golden\n");
 
     const std::string svg = TempPath("after_failed_csv") + ".svg";
     std::remove(svg.c_str());
@@ -636,16 +637,26 @@ TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
 
 class PlotFiles : public InOwnDirectory {};
 
-TEST_F(PlotFiles, AFaultEndsTheRunAndLeavesNoFileBehind)
+// A step that stays finite but lands where the distance from the origin
+// overflows: the trap would end the program in the area test of the first
+// iteration, after its move. The trace holds the start and that iteration,
+// the figure the path up to it, marked with the fault, and the status is the
+// fault's.
+TEST_F(PlotFiles, AFaultEndsTheRunWithTheTraceAndTheFigureUpToIt)
 {
-    // The first step from (1e200, 1) overflows: the trap ends the program
-    // while the trace is being written, and its file goes with it.
     const std::string command = "cd '" + dir_ + "' && '" + DESCENT_PLOT_BINARY +
-                                "' --u0 1e200,1 --csv trace.csv --svg path.svg 2>err.txt; echo $? >status.txt";
+                                "' --e 1e-6 --h 1e-153 --uoo 2e-153 --u0 8.187737150746413e+76,1.3407807929942597e+154"
+                                " --csv trace.csv --svg path.svg 2>err.txt; echo $? >status.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(Slurp(dir_ + "status.txt"), "3\n");
     EXPECT_EQ(Slurp(dir_ + "err.txt"), "Floating point error: Overflow.\nAbnormal program termination\n");
-    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err.txt", "status.txt"}));
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err.txt", "path.svg", "status.txt", "trace.csv"}));
+    const std::string csv = Slurp(dir_ + "trace.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+    EXPECT_EQ(csv.substr(csv.rfind("\n1,") + 1, 2), "1,");
+    const std::string svg = Slurp(dir_ + "path.svg");
+    EXPECT_TRUE(Parse(svg).parsed);
+    EXPECT_NE(svg.find("Ended on an arithmetic fault: Overflow."), std::string::npos);
 }
 
 }  // namespace

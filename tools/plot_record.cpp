@@ -57,11 +57,7 @@ Trace FollowDescent(const RunContext& setup, const std::function<void(const Trac
     return trace;
 }
 
-std::string ResultLine(const Trace& trace)
-{
-    double end[2] = {trace.end[0], trace.end[1]};
-    return Formatted("J(%lf,%lf)=%lf.    %d iteration.", end[0], end[1], Jn(end), trace.run.N);
-}
+std::string ResultLine(const Trace& trace) { return ResultText(trace.end, Jn(trace.end), trace.run.N); }
 
 std::string Iterations(int n) { return Formatted("%d iteration%s", n, n == 1 ? "" : "s"); }
 
