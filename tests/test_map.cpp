@@ -932,14 +932,22 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
         MapGrid grid;
         std::vector<std::string> footer;  // the lines under the ramps
         int iterations = 0;               // the top of the scale, when given
+        // The labels of the scale, as the figure writes them too; with no
+        // cell added, the map's own top is 10.
+        std::vector<std::string> scale = {"1", "10"};
     };
     const std::vector<std::string> defaults = {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000",
                                                "search golden"};
     const Case cases[] = {
         {"the defaults", MapGrid{}, defaults},
-        // Eight decades on the ramp: their labels must leave out some.
-        {"a scale up to 10⁸ iterations", MapGrid{}, defaults, 100000000},
-        {"a scale up to 2000000 iterations", MapGrid{}, defaults, 2000000},
+        // Many decades on the ramp: their labels must leave out some.
+        {"a scale up to 10⁸ iterations", MapGrid{}, defaults, 100000000, {"1", "10", "1000", "\u2265 100000000"}},
+        {"a scale up to 2000000 iterations", MapGrid{}, defaults, 2000000, {"1", "10", "1000", "\u2265 2000000"}},
+        {"a scale up to 10⁹ iterations",
+         MapGrid{},
+         defaults,
+         1000000000,
+         {"1", "100", "10\u2074", "\u2265 1000000000"}},
         {"a long window and a long uoo",
          Grid(-2.0000000000000004, 2, 1e-6, 0.001, 1234.56789),
          {"x -2.0000000000000004,2  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1234.56789", "search golden"}},
@@ -960,6 +968,12 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
         for (size_t i = texts.size() - c.footer.size(); i < texts.size(); ++i)
             footer.push_back(texts[i].text);
         EXPECT_EQ(footer, c.footer) << c.name;
+        // The scale's labels stand on the line of its name.
+        std::vector<std::string> scale;
+        for (size_t i = 1; i < texts.size() && texts[i].y == texts[0].y; ++i)
+            scale.push_back(texts[i].text);
+        EXPECT_EQ(texts[0].text, "iterations") << c.name;
+        EXPECT_EQ(scale, c.scale) << c.name;
         // Every text lies whole on the legend, and none on another.
         // A glyph 6 pixels across, less one, for each character of the UTF-8.
         auto right = [](const LegendText& t) {
