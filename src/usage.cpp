@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "about.h"
 #include "standard_output.h"
-#include "version.h"
 
 const char* Usage()
 {
@@ -58,7 +58,7 @@ int AnswerArguments(int argc, const char* const* argv)
         }
     }
     if (std::strcmp(argv[1], "--version") == 0)
-        std::printf("descent %s\n", kVersion);
+        std::fputs(VersionText("descent").c_str(), stdout);
     else
         std::fputs(Usage(), stdout);
     return StandardOutputWritten("descent") ? 0 : 1;

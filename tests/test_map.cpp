@@ -496,6 +496,25 @@ TEST_F(MapCommand, HelpIsTheUsageWithTheExitStatusesInEightyColumns)
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(Map("-h").out, help.out);
+    // The first of --help, -h and --version says what to print, and nothing
+    // of a map is checked then.
+    struct Case {
+        const char* args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--version", VersionText("descent-map")},
+        {"--version --help", VersionText("descent-map")},
+        {"--help --version", help.out},
+        {"-h --version -h", help.out},
+        {"--e 0 --size 5,5 --version --png m.png --csv m.png", VersionText("descent-map")},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Map(c.args);
+        EXPECT_EQ(o.status, 0) << c.args;
+        EXPECT_EQ(o.out, c.out) << c.args;
+        EXPECT_EQ(o.err, "") << c.args;
+    }
 }
 
 TEST_F(MapCommand, AnOutputThatCannotBeWrittenLeavesNothingBehind)
@@ -759,7 +778,7 @@ struct FigureCase {
     const char* name;
     MapGrid grid;
     int iterations;
-    int enlarge;                      // pixels per cell in the figure
+    int width, height;                // of the map in the figure, in pixels
     std::vector<std::string> labels;  // of the marks in the map
     bool boundary;                    // in the window
 };
@@ -774,22 +793,31 @@ std::vector<FigureCase> FigureCases()
         {"a map of 8 by 8 cells",
          GridOf(-2, 2, -1.5, 2.5, 8, 8),
          0,
-         64,
+         512,
+         512,
          {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
          false},
-        {"the dichotomy search", dichotomy, 0, 13, {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"}, false},
+        {"the dichotomy search", dichotomy, 0, 520, 520, {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"}, false},
         {"cycles and the area, the scale up to 50",
          fine,
          50,
-         11,
+         528,
+         528,
          {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
          true},
-        {"a flat map", GridOf(-3, 3, -2.5, 3.5, 300, 12, 2.5), 0, 2, {"minimum (-1, 1)", "minimum (1, 1)"}, true},
-        {"a window apart from the marks", GridOf(2, 3, 2, 4, 10, 20), 0, 26, {}, false},
+        {"a flat grid",
+         GridOf(-3, 3, -2.5, 3.5, 300, 12, 2.5),
+         0,
+         512,
+         512,
+         {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
+         true},
+        {"a window apart from the marks", GridOf(2, 3, 2, 4, 10, 20), 0, 260, 520, {}, false},
         {"faults and a stalled scan",
          GridOf(-3e155, 3e155, -1e155, 1e155, 3, 5, 1e20),
          0,
-         103,
+         1382,
+         461,
          {"minima (\u00b11, 1)", "saddle (0, 0)"},
          false},
     };
@@ -838,16 +866,18 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
         EXPECT_EQ(scale.back(),
                   c.iterations > 0 ? "\u2265 " + std::to_string(c.iterations) : std::to_string(std::max(10, largest)));
 
-        // The map inside: each cell a square of whole pixels in the colour of
-        // where it went, at least 512 on the longer side, drawn a pixel to a pixel.
+        // The map inside: each pixel in the colour of where the descent of
+        // the cell under its centre went, as worked out from the cell,
+        // drawn a pixel to a pixel.
         Decoded map = DecodePng(EmbeddedPng(svg));
-        ASSERT_EQ(map.width, static_cast<png_uint_32>(g.width * c.enlarge));
-        ASSERT_EQ(map.height, static_cast<png_uint_32>(g.height * c.enlarge));
-        EXPECT_GE(std::max(map.width, map.height), 512u);
+        ASSERT_EQ(map.width, static_cast<png_uint_32>(c.width));
+        ASSERT_EQ(map.height, static_cast<png_uint_32>(c.height));
         const int top = c.iterations > 0 ? c.iterations : std::max(10, largest);
         for (png_uint_32 y = 0; y < map.height; ++y)
             for (png_uint_32 x = 0; x < map.width; ++x) {
-                const Cell& cell = cells[(y / c.enlarge) * g.width + x / c.enlarge];
+                const auto col = static_cast<int>((x + 0.5) * g.width / map.width);
+                const auto row = static_cast<int>((y + 0.5) * g.height / map.height);
+                const Cell& cell = cells[static_cast<size_t>(row) * g.width + col];
                 ASSERT_EQ(map.At(x, y), Expected(WhereItWent(cell), std::min(cell.N, top), top)) << x << "," << y;
             }
         EXPECT_NE(svg.find(Formatted("width=\"%u\" height=\"%u\" preserveAspectRatio=\"none\"", map.width, map.height)),
@@ -1084,6 +1114,70 @@ TEST_F(MapCommand, TheLegendsSharesAreTheCountsOfTheCsv)
     }
 }
 
+// The value of attribute name in the first element of the SVG that starts with start; NAN where there is none.
+double Attribute(const std::string& svg, const std::string& start, const std::string& name)
+{
+    const size_t at = svg.find(start);
+    if (at == std::string::npos)
+        return NAN;
+    const size_t end = svg.find('>', at);
+    const size_t value = svg.find(" " + name + "=\"", at);
+    return value < end ? std::stod(svg.substr(value + name.size() + 3)) : NAN;
+}
+
+// One scale in x and y, so that the disc of radius Uoo is a circle: the map's
+// frame has the window's proportions to the pixel, each cell the rectangle it
+// is; only a window so long that the map would be thinner than 32 pixels is
+// stretched across, and the header says by how much.
+TEST(MapFigure, HasOneScaleInXAndYWhateverTheWindowAndSize)
+{
+    struct Case {
+        const char* name;
+        MapGrid grid;
+        int width, height;  // of the map, in pixels
+        double r;           // of the boundary's circle, or 0 where it is an ellipse
+        const char* stretch;
+    };
+    const Case cases[] = {
+        {"a square window, a square grid", GridOf(-2, 2, -1.5, 2.5, 64, 64, 1.5), 512, 512, 192, ""},
+        // Cells 4 times as tall as wide, 8 by 32 pixels.
+        {"a square window, a wide grid", GridOf(-2, 2, -1.5, 2.5, 64, 16, 1.5), 512, 512, 192, ""},
+        {"a wide window", GridOf(-4, 4, -1, 1, 100, 40, 3), 960, 240, 360, ""},
+        {"a tall window", GridOf(-1, 1, -2, 4, 10, 30, 1.5), 180, 540, 135, ""},
+        {"a window a thousand times as wide as tall", GridOf(0, 1000, 0, 1, 40, 30, 500), 2080, 32, 0,
+         "; y drawn at 15 times the scale of x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapGrid& g = c.grid;
+        std::string svg, error;
+        Layout layout;
+        ASSERT_TRUE(MapSvg(MapPicture(g), svg, error, &layout)) << error;
+        const double width = Attribute(svg, "<image class=\"map\"", "width");
+        const double height = Attribute(svg, "<image class=\"map\"", "height");
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        const double span_x = g.x[1] - g.x[0], span_y = g.y[1] - g.y[0];
+        const double rx = Attribute(svg, "<ellipse class=\"area\"", "rx");
+        const double ry = Attribute(svg, "<ellipse class=\"area\"", "ry");
+        if (c.r > 0) {
+            // The same pixels to a unit across and up, to within the rounding
+            // of the frame to whole pixels, so cells keep their proportions.
+            EXPECT_NEAR(width / g.width / (height / g.height), span_x / g.width / (span_y / g.height),
+                        span_x / span_y / std::min(width, height));
+            EXPECT_EQ(Attribute(svg, "<circle class=\"area\"", "r"), c.r);
+            EXPECT_TRUE(std::isnan(rx)) << "an ellipse " << rx << " by " << ry;
+        } else {
+            EXPECT_EQ(rx, Tenth(g.params.Uoo / span_x * width));
+            EXPECT_EQ(ry, Tenth(g.params.Uoo / span_y * height));
+        }
+        EXPECT_EQ(Joined(layout, "window", ""),
+                  Formatted("starts at the centres of %d \u00d7 %d cells: x from ", g.width, g.height) +
+                      Shortest(g.x[0]) + " to " + Shortest(g.x[1]) + ", y from " + Shortest(g.y[0]) + " to " +
+                      Shortest(g.y[1]) + c.stretch);
+    }
+}
+
 // A grid of 16 by 16 cells with this window in x and these parameters.
 MapGrid Grid(double x0, double x1, double e, double h, double uoo)
 {
@@ -1122,7 +1216,7 @@ TEST_F(MapCommand, TheFigureIsTheMapsWithTheScaleItIsGiven)
     // The picture's scale ends at 30 too, and says so.
     bool said = false;
     for (const LegendText& t : PictureOf(head.grid, 30).LegendTexts())
-        said = said || t.text == ">=30";
+        said = said || t.text == "\u2265 30";
     EXPECT_TRUE(said);
     Decoded png = Decode(dir_ + "map.png");
     for (const Cell& cell : cells)
@@ -1136,11 +1230,23 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
         const char* name;
         MapGrid grid;
         std::vector<std::string> footer;  // the lines under the ramps
+        int iterations = 0;               // the top of the scale, when given
+        // The labels of the scale, as the figure writes them too; with no
+        // cell added, the map's own top is 10.
+        std::vector<std::string> scale = {"1", "10"};
     };
+    const std::vector<std::string> defaults = {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000",
+                                               "search golden"};
     const Case cases[] = {
-        {"the defaults",
+        {"the defaults", MapGrid{}, defaults},
+        // Many decades on the ramp: their labels must leave out some.
+        {"a scale up to 10⁸ iterations", MapGrid{}, defaults, 100000000, {"1", "10", "1000", "\u2265 100000000"}},
+        {"a scale up to 2000000 iterations", MapGrid{}, defaults, 2000000, {"1", "10", "1000", "\u2265 2000000"}},
+        {"a scale up to 10⁹ iterations",
          MapGrid{},
-         {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000", "search golden"}},
+         defaults,
+         1000000000,
+         {"1", "100", "10\u2074", "\u2265 1000000000"}},
         {"a long window and a long uoo",
          Grid(-2.0000000000000004, 2, 1e-6, 0.001, 1234.56789),
          {"x -2.0000000000000004,2  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1234.56789", "search golden"}},
@@ -1154,15 +1260,25 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
           "e 5e-324  h 1.7976931348623157e+308", "uoo -2.2250738585072014e-308  search golden"}},
     };
     for (const Case& c : cases) {
-        MapPicture picture(c.grid);
+        MapPicture picture(c.grid, c.iterations);
         const std::vector<LegendText> texts = picture.LegendTexts();
         ASSERT_GE(texts.size(), c.footer.size()) << c.name;
         std::vector<std::string> footer;
         for (size_t i = texts.size() - c.footer.size(); i < texts.size(); ++i)
             footer.push_back(texts[i].text);
         EXPECT_EQ(footer, c.footer) << c.name;
+        // The scale's labels stand on the line of its name.
+        std::vector<std::string> scale;
+        for (size_t i = 1; i < texts.size() && texts[i].y == texts[0].y; ++i)
+            scale.push_back(texts[i].text);
+        EXPECT_EQ(texts[0].text, "iterations") << c.name;
+        EXPECT_EQ(scale, c.scale) << c.name;
         // Every text lies whole on the legend, and none on another.
-        auto right = [](const LegendText& t) { return t.x + static_cast<int>(t.text.size()) * 6 - 1; };
+        // A glyph 6 pixels across, less one, for each character of the UTF-8.
+        auto right = [](const LegendText& t) {
+            const auto glyphs = std::count_if(t.text.begin(), t.text.end(), [](char b) { return (b & 0xc0) != 0x80; });
+            return t.x + static_cast<int>(glyphs) * 6 - 1;
+        };
         for (size_t i = 0; i < texts.size(); ++i) {
             const LegendText& t = texts[i];
             EXPECT_TRUE(t.x >= 0 && t.y >= 0 && right(t) <= picture.LegendWidth() && t.y + 8 <= picture.LegendHeight())

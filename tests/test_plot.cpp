@@ -20,7 +20,6 @@
 #include "plain_trace.h"
 #include "plot.h"
 #include "unguarded.h"
-#include "version.h"
 
 namespace {
 
@@ -632,7 +631,7 @@ TEST_F(PlotCommand, DashIsStandardOutput)
         const char* kind;  // what standard output gets: "csv", "svg" or the text itself
         Search search;
     };
-    const std::string version = std::string("descent-plot ") + kVersion + "\n";
+    const std::string version = VersionText("descent-plot");
     const Case cases[] = {
         {"", "csv", Search::golden},
         {"--search golden", "csv", Search::golden},
@@ -642,9 +641,14 @@ TEST_F(PlotCommand, DashIsStandardOutput)
         {"--csv - --", "csv", Search::golden},
         {"--svg=- --", "svg", Search::golden},
         {"--svg -", "svg", Search::golden},
+        // The first of --help, -h and --version says what to print, and
+        // nothing of a run is checked then.
         {"--help", PlotUsage(), Search::golden},
         {"--version", version.c_str(), Search::golden},
         {"--version --help", version.c_str(), Search::golden},
+        {"--help --version", PlotUsage(), Search::golden},
+        {"-h --version", PlotUsage(), Search::golden},
+        {"--e 0 --version --svg - --csv -", version.c_str(), Search::golden},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

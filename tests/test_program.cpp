@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "about.h"
 #include "ray.h"
-#include "version.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ TEST(Program, CommandLine)
         std::string err;
         int status;
     };
-    const std::string version = std::string("descent ") + kVersion + "\n";
+    const std::string version = VersionText("descent");
     auto refused = [](const std::string& argument) {
         return "descent: unexpected argument '" + argument +
                "'; it takes its parameters from the dialogue, see --help\n";
@@ -203,6 +203,7 @@ TEST(Program, CommandLine)
     const Case cases[] = {
         {"--version", version, "", 0},
         {"--version --help", version, "", 0},
+        {"--version -h --version", version, "", 0},
         {"foo", "", refused("foo"), 1},
         {"--hlep", "", refused("--hlep"), 1},
         {"--help=all", "", refused("--help=all"), 1},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "asks.h"
 #include "formatted.h"
 #include "options.h"
 #include "params.h"
@@ -75,7 +76,7 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
             return edges[0] < edges[1] || v.Refused("MIN must be below MAX");
         };
     };
-    const std::vector<OptionRule> rules = {
+    std::vector<OptionRule> rules = {
         computing(NumberOption("--e", grid.params.e)),
         computing(NumberOption("--h", grid.params.h)),
         computing(NumberOption("--uoo", grid.params.Uoo)),
@@ -124,14 +125,12 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         FileOption("--csv", options.csv),
         SwitchOption("--merge", options.merge),
         SwitchOption("--quiet", options.quiet),
-        SwitchOption("--help", options.help),
-        SwitchOption("-h", options.help),
-        SwitchOption("--version", options.version),
     };
+    AddAsks(rules, options.ask);
     Arguments args;
     if (!ReadOptions("descent-map", argc, argv, rules, args, error))
         return false;
-    if (options.help || options.version)
+    if (options.ask != Ask::run)
         return true;
     if (RefusedParams("descent-map", grid.params, args, error))
         return false;
