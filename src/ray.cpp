@@ -49,6 +49,10 @@ __attribute__((target("avx2"))) void ValuesWide(const Ray& J, const double* alf,
 // passing would differ between instruction sets does not apply.
 constexpr int kBlock = Ray::kWalkLanes;
 
+// The walks this thread made with each width, as UseWalkWidth numbers
+// them; each walk counts itself once, outside its loop.
+thread_local std::uint64_t walks[3];
+
 #if defined(__x86_64__) || defined(__i386__)
 
 // SSE2, the least every such processor has: four registers of two lanes.
@@ -215,6 +219,8 @@ void UseWalkWidth(int n)
     (void)n;
 #endif
 }
+
+std::uint64_t WalksWith(int n) { return n >= 0 && n < 3 ? walks[n] : 0; }
 
 std::uint64_t Ray::Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const
 {

@@ -133,6 +133,9 @@ struct Ray {
 // benchmarks compare them on one machine.
 int WalkWidths();
 void UseWalkWidth(int n);
+// The walks the calling thread has made with width n: what tests read to
+// see that the width chosen is the width that runs.
+std::uint64_t WalksWith(int n);
 
 // The line of type Line from u, its gradient computed here.
 template <class Line>

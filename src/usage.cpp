@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "about.h"
+#include "asks.h"
 #include "options.h"
-#include "tape.h"
-
 #include "standard_output.h"
-#include "version.h"
+#include "tape.h"
 
 const char* Usage()
 {
@@ -100,28 +100,33 @@ bool Print(const std::string& text)
 Command ReadCommand(int argc, const char* const* argv)
 {
     std::optional<std::string> function, gradient;
-    bool help = false, version = false, explain = false;
+    Ask ask = Ask::run;
+    bool explain = false;
     auto text = [](const char* name, std::optional<std::string>& target) {
         return OptionRule{name, "a function of x and y", [&target](const OptionValue& v) {
                               target = v.text;
                               return true;
                           }};
     };
-    const std::vector<OptionRule> rules = {
-        text("--function", function), text("--gradient", gradient), SwitchOption("--explain", explain),
-        SwitchOption("--help", help), SwitchOption("-h", help),     SwitchOption("--version", version),
+    std::vector<OptionRule> rules = {
+        text("--function", function),
+        text("--gradient", gradient),
+        SwitchOption("--explain", explain),
     };
-    std::vector<std::string> loose;
+    AddAsks(rules, ask);
+    Arguments args;
     std::string error;
-    if (!ReadOptions("descent", argc, argv, rules, loose, error)) {
+    if (!ReadOptions("descent", argc, argv, rules, args, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return Answer(1);
     }
-    if (!loose.empty())
-        return Refuse("unexpected argument '" + loose.front() +
+    // The first of --help, -h and --version says what to print, and nothing
+    // else is checked then.
+    if (ask != Ask::run)
+        return Answer(Print(ask == Ask::help ? Usage() : VersionText("descent")) ? 0 : 1);
+    if (!args.loose.empty())
+        return Refuse("unexpected argument '" + args.loose.front() +
                       "'; it takes its parameters from the dialogue, see --help");
-    if (help || version)
-        return Answer(Print(help ? Usage() : std::string("descent ") + kVersion + "\n") ? 0 : 1);
     if (function && *function == "list") {
         if (gradient)
             return Refuse("--gradient: --function list prints the classics and takes no gradient");

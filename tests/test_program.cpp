@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "about.h"
 #include "ray.h"
-#include "version.h"
 
 namespace {
 
@@ -155,6 +155,25 @@ TEST(Program, OverflowInTheFirstGradientIsReported)
     EXPECT_EQ(o.out.find("iteration"), std::string::npos);
 }
 
+// From (5e76, 0) with h = 2.5e-155 every trial point lies where an
+// evaluation can overflow, so the scans make no walk in vectors, whose
+// blocks reach past a scan's end: the run ends as the plain method ends it,
+// by the budget in the scan of its fourth iteration, and not on an overflow
+// past the end of a scan. Uoo/h is more than a double holds.
+TEST(Program, AFarStartEndsByTheBudgetAsThePlainMethodEndsIt)
+{
+    Outcome o = RunDescent("1e-6\n2.5e-155\n1e300\n5e76\n0\n");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err,
+              "descent: stopped after 4294967296 evaluations of the line function in 4 iterations: the bracketing "
+              "scans made 4294967290 of them, because the step of scan h=2.5e-155 is small against the definitions "
+              "area Uoo=1e+300 (more scan steps in one descent step than a double can count); use a larger h or a "
+              "smaller Uoo\n");
+    EXPECT_EQ(o.out.substr(0, kPrompts.size()), kPrompts);
+    EXPECT_NE(o.out.find("Original point: u0=("), std::string::npos);
+    EXPECT_EQ(o.out.find("iteration"), std::string::npos);
+}
+
 TEST(Program, ScanThatCannotAdvanceStopsWithStatus2)
 {
     // The plain build does every scan step and meets the work budget first.
@@ -176,7 +195,7 @@ TEST(Program, CommandLine)
         std::string err;
         int status;
     };
-    const std::string version = std::string("descent ") + kVersion + "\n";
+    const std::string version = VersionText("descent");
     auto refused = [](const std::string& argument) {
         return "descent: unexpected argument '" + argument +
                "'; it takes its parameters from the dialogue, see --help\n";
@@ -184,6 +203,7 @@ TEST(Program, CommandLine)
     const Case cases[] = {
         {"--version", version, "", 0},
         {"--version --help", version, "", 0},
+        {"--version -h --version", version, "", 0},
         {"foo", "", refused("foo"), 1},
         {"--hlep", "", refused("--hlep"), 1},
         {"--help=all", "", refused("--help=all"), 1},

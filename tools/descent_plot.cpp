@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (options.ask != Ask::run) {
-        std::fputs(options.ask == Ask::help ? PlotUsage() : VersionLine().c_str(), stdout);
+        std::fputs(options.ask == Ask::help ? PlotUsage() : VersionText("descent-plot").c_str(), stdout);
         return StandardOutputWritten("descent-plot") ? 0 : 1;
     }
     // Without a file named, the trace goes to standard output. It is written

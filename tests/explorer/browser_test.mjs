@@ -100,7 +100,7 @@ for (let i = 0; i < 40; ++i) {
 }
 
 // The dichotomy: the page's trace and result line are descent-plot's --search dichotomy.
-const plotSearches = spawnSync(opt.plot, ['--search', 'golden', '--csv', '/dev/null']).status === 0;
+const plotSearches = spawnSync(opt.plot, ['--search', 'golden', '--csv', '-'], { stdio: 'ignore' }).status === 0;
 if (!plotSearches) console.log('not compared: descent-plot has no --search yet, for the dichotomy');
 for (const p of plotSearches ? readme.slice(0, 4).concat([{ e: '1e-7', h: '0.002', uoo: '80', x: '-2.5', y: '3' }]) : []) {
     await enter({ e: p.e, h: p.h, uoo: p.uoo, x: p.x, y: p.y, search: 'dichotomy' });
