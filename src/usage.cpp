@@ -16,7 +16,8 @@
 const char* Usage()
 {
     return "Usage: descent [--function EXPR [--gradient 'GX; GY']]\n"
-           "       descent --function list | --explain [--function EXPR [--gradient 'GX; GY']]\n"
+           "       descent --explain [--function EXPR [--gradient 'GX; GY']]\n"
+           "       descent --function list\n"
            "       descent --help | -h | --version\n"
            "\n"
            "Finds a minimum of Jn(x, y) = (y - x^2)^2 + (1 - x^2)^2, or of the function\n"
@@ -120,13 +121,13 @@ Command ReadCommand(int argc, const char* const* argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return Answer(1);
     }
+    if (!args.loose.empty())
+        return Refuse("unexpected argument '" + args.loose.front() +
+                      "'; it takes its parameters from the dialogue, see --help");
     // The first of --help, -h and --version says what to print, and nothing
     // else is checked then.
     if (ask != Ask::run)
         return Answer(Print(ask == Ask::help ? Usage() : VersionText("descent")) ? 0 : 1);
-    if (!args.loose.empty())
-        return Refuse("unexpected argument '" + args.loose.front() +
-                      "'; it takes its parameters from the dialogue, see --help");
     if (function && *function == "list") {
         if (gradient)
             return Refuse("--gradient: --function list prints the classics and takes no gradient");

@@ -200,18 +200,31 @@ TEST(Program, CommandLine)
         return "descent: unexpected argument '" + argument +
                "'; it takes its parameters from the dialogue, see --help\n";
     };
+    const std::string example = RunDescent("0.000001\n0.001\n1000\n0\n0\n", "").out;
     const Case cases[] = {
         {"--version", version, "", 0},
         {"--version --help", version, "", 0},
         {"--version -h --version", version, "", 0},
         {"foo", "", refused("foo"), 1},
-        {"--hlep", "", refused("--hlep"), 1},
-        {"--help=all", "", refused("--help=all"), 1},
+        {"--hlep", "", "descent: unknown option '--hlep'; see --help\n", 1},
+        {"--help=all", "", "descent: option --help takes no value\n", 1},
         {"-", "", refused("-"), 1},
-        {"--", "", refused("--"), 1},
         {"''", "", refused(""), 1},
         {"--help 0.000001", "", refused("0.000001"), 1},
-        {"--version -v", "", refused("-v"), 1},
+        {"--version -v", "", "descent: unknown option '-v'; see --help\n", 1},
+        // -- ends the options: with nothing after it, the dialogue runs.
+        {"--", example, "", 0},
+        {"-- --help", "", refused("--help"), 1},
+        // The function: Jn by its name is the built-in, and a text that
+        // cannot be read is refused before any prompt.
+        {"--function jn", example, "", 0},
+        {"--function 'x^2 + 3**y'", "",
+         "descent: --function: at column 9: expected a number, x, y, a function or \"(\" after \"*\"\n", 1},
+        {"--function", "", "descent: option --function needs a function of x and y\n", 1},
+        {"--gradient 'x; y'", "",
+         "descent: --gradient: Jn's gradient is built in; give it with the function it belongs to (--function)\n", 1},
+        {"--function 'x^2' --gradient '2*x'", "",
+         "descent: --gradient: expected \"GX; GY\", two expressions with \";\" between them\n", 1},
     };
     for (const auto& c : cases) {
         // The input would run the dialogue's worked example if it were read.
@@ -227,7 +240,7 @@ TEST(Program, HelpIsTheUsageOnStandardOutput)
     Outcome help = RunDescent("", "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: descent\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: descent [--function EXPR [--gradient 'GX; GY']]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("man descent\n"), std::string::npos) << help.out;
     // It fits a terminal of 80 columns.
     std::istringstream lines(help.out);
