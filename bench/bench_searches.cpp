@@ -64,9 +64,9 @@ void Descent(benchmark::State& state, double e, double h, double Uoo, double x, 
 // The default descent with the walk's vectors of one width.
 void DescentOfWidth(benchmark::State& state, int width)
 {
-    UseWalkWidth(width);
+    UseBlockWidth(width);
     Descent<Ray>(state, 1e-6, 1e-3, 1000, 7, 1);
-    UseWalkWidth(-1);
+    UseBlockWidth(-1);
 }
 
 #ifdef DESCENT_BENCH_MAP
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     RegisterBenchmark("MapStarts/ray", MapStarts<Ray>)->Unit(benchmark::kMillisecond);
 #endif
     const char* const widths[] = {"sse2", "avx2", "avx512"};
-    for (int width = 0; width < WalkWidths() && WalkWidths() > 1; ++width)
+    for (int width = 0; width < BlockWidths() && BlockWidths() > 1; ++width)
         RegisterBenchmark((std::string("Descent/default/ray/") + widths[width]).c_str(), DescentOfWidth, width)
             ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);

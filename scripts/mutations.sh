@@ -161,17 +161,17 @@ mutation "TrapsHeld does not restore" $L 'class TrapsHeld' '~TrapsHeld() { _mm_s
 mutation "a NaN keeps the scan going" src/scan_points.h 'struct GoOn' 'return u1 >= u2 && Below(b);' \
     'return !(u1 < u2) && Below(b);' lib
 
-W=src/ray_walk.inc
-mutation "the walk's state keeps its old left end" $W 'std::uint64_t WalkOf(' 'line::ScanState{at[i - 2],' \
+W=src/ray_blocks.inc
+mutation "the walk's state keeps its old left end" $W 'std::uint64_t ShiftThroughBlocks(' 'line::ScanState{at[i - 2],' \
     'line::ScanState{w.a,' lib
-mutation "the walk passes a block where a lane stops" $W 'std::uint64_t WalkOf(' 'if (mask != kAll ||' \
+mutation "the walk passes a block where a lane stops" $W 'std::uint64_t ShiftThroughBlocks(' 'if (mask != kAll ||' \
     'if (mask == 0 ||' lib
-mutation "the walk counts a block too few" $W 'std::uint64_t WalkOf(' 'made += blocks * kBlock;' \
+mutation "the walk counts a block too few" $W 'std::uint64_t ShiftThroughBlocks(' 'made += blocks * kBlock;' \
     'made += (blocks - 1) * kBlock;' lib
 
 S=src/min_lib1.cpp
 mutation "the forecast golden section on segments whose square overflows" $S 'double Min2(RunContext& r' \
-    ' && std::fabs(r.b - r.a) <= 0x1p500' '' lib
+    'std::fabs(r.b - r.a) <= 0x1p500' 'true' lib
 mutation "the least length that goes on taken as e" $S 'double LeastGoingLength(' 'if (Goes(0, e))' \
     'if (e > 0) return e; if (Goes(0, e))' lib
 mutation "the least length that goes on, one too many" $S 'double LeastGoingLength(' 'return BitCast<double>(hi);' \
@@ -183,7 +183,8 @@ mutation "reader's white space without \\v" $N 'bool IsSpace(' " || c == '\\v'" 
 mutation "reader's white space without \\f" $N 'bool IsSpace(' " || c == '\\f'" '' lib
 
 P=tools/descent_plot.cpp
-mutation "descent-plot without its fault report" $P 'int main(' 'EnableFaultReport();' '' plot
+mutation "descent-plot without its fault report" $P 'int main(' 'if (trace.run.end == Ending::fault) {' \
+    'if (false) {' plot
 mutation "descent-plot: a failed CSV write skips the SVG" $P 'int main(' \
     'if (!options.svg.empty() && !WriteOutput(' 'if (csv_ok && !options.svg.empty() && !WriteOutput(' plot
 
@@ -192,31 +193,33 @@ mutation "descent-plot: a failed CSV write skips the SVG" $P 'int main(' \
 # traps, and the width chosen the width that walks.
 G=src/line_search.h
 mutation "the walk through the points made ahead without its fault test" $G 'bool Scan(Counted<Line>& J' \
-    'walks = have > 0 && J.line().CannotFault(made[have]);' 'walks = have > 0;' lib
+    'in_blocks = have > 0 && J.line().BlocksSafe(made[have]);' 'in_blocks = have > 0;' lib
 mutation "the walk through the points made ahead tests only the first" $G 'bool Scan(Counted<Line>& J' \
-    'CannotFault(made[have])' 'CannotFault(made[1])' lib
+    'BlocksSafe(made[have])' 'BlocksSafe(made[1])' lib
 E=src/scan_engine.h
 mutation "the walk through a binade without its fault test" $E 'std::uint64_t SkipAhead(' \
-    'vectors = J.line().CannotFault(far);' 'vectors = true;' lib
+    'vectors = J.line().BlocksSafe(far);' 'vectors = true;' lib
+mutation "Jn's blocks safe wherever they reach" src/ray.h 'bool BlocksSafe(double far) const' 'return CannotFault(far);' \
+    'return true;' lib
 mutation "a block held shifts into a first value that is not finite" $E 'inline int ShiftsInto(' \
     'if (!goes(w) || !std::isfinite(v[0]))' 'if (!goes(w))' lib
 K=src/counted.h
 mutation "the chain ahead evaluated with the run's traps" $K 'bool ChainAhead(' 'if (J_.CannotFault(p))' \
     'if (true)' lib
 V=src/ray.cpp
-mutation "UseWalkWidth ignores its argument" $V 'void UseWalkWidth(int n)' \
+mutation "UseBlockWidth ignores its argument" $V 'void UseBlockWidth(int n)' \
     'width = n < 0 || n > Widest() ? Widest() : n;' 'width = Widest();' lib
-mutation "WalkWidths returns 1" $V 'int WalkWidths()' 'return Widest() + 1;' 'return 1;' lib
-mutation "the four lanes' width walks the points made ahead in two" $V 'std::uint64_t Ray::WalkPoints(' \
-    'case 1: return avx2::WalkPoints' 'case 1: return sse2::WalkPoints' lib
+mutation "BlockWidths returns 1" $V 'int BlockWidths()' 'return Widest() + 1;' 'return 1;' lib
+mutation "the four lanes' width walks the points made ahead in two" $V 'std::uint64_t Ray::BlocksOfMadePoints(' \
+    'case 1: return avx2::BlocksOfMadePoints' 'case 1: return sse2::BlocksOfMadePoints' lib
 mutation "the trap holder without flags keeps the faults it held" $L 'class TrapsHeld' \
     '~TrapsHeld() { RestoreFaults(faults_); }' '~TrapsHeld() {}' explorer
 
 # The bound of four times the budget on the evaluations made.
 mutation "the evaluations made bounded by three times the budget" $K 'inline constexpr std::uint64_t kMadeFactor' \
     '= 4;' '= 3;' lib
-mutation "the walk through the points made ahead passes the made bound" $K 'std::uint64_t WalkPoints(ScanState& w' \
-    ' || room_ < used_ + most + Line::kWalkLanes' '' lib
+mutation "the walk through the points made ahead passes the made bound" $K 'std::uint64_t BlocksOfMadePoints(ScanState& w' \
+    ' || room_ < used_ + most + Line::kBlockPoints' '' lib
 mutation "single shifts pass the made bound" $K 'bool Serial(' 'room_ > used_ ? room_ - used_ : std::uint64_t{0}' \
     'UINT64_MAX' lib
 mutation "an evaluation of the method passes the made bound" $K 'bool Take(' ' || used_ + n > room_' '' lib

@@ -58,29 +58,30 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
         const bool level = J.line().Level();
         std::uint64_t run = kFirstRun;
         // The scan points made ahead, and the number of the right end among
-        // them; the walk evaluates only there, and only where no evaluation
-        // can fault.
+        // them; the walk in blocks evaluates only there, and only where its
+        // blocks are safe: no evaluation in them can fault, or the line's
+        // blocks stop before one that faults.
         std::size_t have = 0;
         const double* made = nullptr;
         std::size_t index = 1;
-        bool walks = false;
-        if constexpr (WalksAhead<Line>) {
+        bool in_blocks = false;
+        if constexpr (WalksInBlocks<Line>) {
             if (!level) {
                 made = MadeScanPoints(h, have);
-                walks = have > 0 && J.line().WalksSafely(made[have]);
+                in_blocks = have > 0 && J.line().BlocksSafe(made[have]);
             }
         }
         while (goes(w)) {
-            if constexpr (WalksAhead<Line>) {
+            if constexpr (WalksInBlocks<Line>) {
                 // Short scans, and the start of every scan until it could
-                // try a proof: walked in vectors through the scan points made
-                // ahead, where no evaluation there can fault. Where the walk
-                // stops short of that while the scan goes on (the budget),
-                // a single shift decides.
-                if (walks && index + Line::kWalkLanes < have && J.Method() < kCertifyAfter) {
+                // try a proof: walked in blocks through the scan points made
+                // ahead, where the blocks are safe. Where the walk stops
+                // short while the scan goes on (the budget, or a point whose
+                // evaluation faulted), a single shift decides.
+                if (in_blocks && index + Line::kBlockPoints < have && J.Method() < kCertifyAfter) {
                     const std::uint64_t most =
-                        std::min<std::uint64_t>(have - index - Line::kWalkLanes, kCertifyAfter - J.Method());
-                    const std::uint64_t k = J.WalkPoints(w, made + index, most, goes.lim);
+                        std::min<std::uint64_t>(have - index - Line::kBlockPoints, kCertifyAfter - J.Method());
+                    const std::uint64_t k = J.BlocksOfMadePoints(w, made + index, most, goes.lim);
                     index += k;
                     if (k == 0 && goes(w)) {
                         if (!Shifts(J, w, h, goes, 1))
@@ -107,7 +108,7 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     s.a = w.a;
     s.b = w.b;
     s.inner = w.mid;
-    s.Jinner = w.u1;
+    s.Jinner = w.Jmid;
     return true;
 }
 

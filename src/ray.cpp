@@ -47,9 +47,9 @@ __attribute__((target("avx2"))) void ValuesWide(const Ray& J, const double* alf,
 // the evaluations made (a block past a scan's end) are the same on every
 // processor. None of its vectors crosses a call, so the warning that their
 // passing would differ between instruction sets does not apply.
-constexpr int kBlock = Ray::kWalkLanes;
+constexpr int kBlock = Ray::kBlockPoints;
 
-// The walks this thread made with each width, as UseWalkWidth numbers
+// The walks this thread made with each width, as UseBlockWidth numbers
 // them; each walk counts itself once, outside its loop.
 thread_local std::uint64_t walks[3];
 
@@ -77,7 +77,7 @@ typedef double Lanes __attribute__((vector_size(8 * kBlock)));
 constexpr int kLanes = kBlock;
 #include "tape_lanes.inc"
 }  // namespace block
-#include "ray_walk.inc"
+#include "ray_blocks.inc"
 }  // namespace sse2
 
 #if defined(__clang__)
@@ -105,7 +105,7 @@ typedef double Lanes __attribute__((vector_size(8 * kBlock)));
 constexpr int kLanes = kBlock;
 #include "tape_lanes.inc"
 }  // namespace block
-#include "ray_walk.inc"
+#include "ray_blocks.inc"
 }  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -139,7 +139,7 @@ typedef double Lanes __attribute__((vector_size(8 * kBlock)));
 constexpr int kLanes = kBlock;
 #include "tape_lanes.inc"
 }  // namespace block
-#include "ray_walk.inc"
+#include "ray_blocks.inc"
 }  // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -167,7 +167,7 @@ typedef double Lanes __attribute__((vector_size(8 * kBlock)));
 constexpr int kLanes = kBlock;
 #include "tape_lanes.inc"
 }  // namespace block
-#include "ray_walk.inc"
+#include "ray_blocks.inc"
 }  // namespace portable
 
 #endif
@@ -202,7 +202,7 @@ bool Wide() { return Width() >= 1; }
 
 }  // namespace
 
-int WalkWidths()
+int BlockWidths()
 {
 #if defined(__x86_64__) || defined(__i386__)
     return Widest() + 1;
@@ -211,7 +211,7 @@ int WalkWidths()
 #endif
 }
 
-void UseWalkWidth(int n)
+void UseBlockWidth(int n)
 {
 #if defined(__x86_64__) || defined(__i386__)
     width = n < 0 || n > Widest() ? Widest() : n;
@@ -220,32 +220,33 @@ void UseWalkWidth(int n)
 #endif
 }
 
-std::uint64_t WalksWith(int n) { return n >= 0 && n < 3 ? walks[n] : 0; }
+std::uint64_t BlockWalksWith(int n) { return n >= 0 && n < 3 ? walks[n] : 0; }
 
-std::uint64_t Ray::Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const
+std::uint64_t Ray::BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                  std::uint64_t& made) const
 {
 #if defined(__x86_64__) || defined(__i386__)
     switch (Width()) {
-    case 2: return avx512::WalkBinade(*this, w, D, most, lim, made);
-    case 1: return avx2::WalkBinade(*this, w, D, most, lim, made);
-    default: return sse2::WalkBinade(*this, w, D, most, lim, made);
+    case 2: return avx512::BlocksInBinade(*this, w, D, most, lim, made);
+    case 1: return avx2::BlocksInBinade(*this, w, D, most, lim, made);
+    default: return sse2::BlocksInBinade(*this, w, D, most, lim, made);
     }
 #else
-    return portable::WalkBinade(*this, w, D, most, lim, made);
+    return portable::BlocksInBinade(*this, w, D, most, lim, made);
 #endif
 }
 
-std::uint64_t Ray::WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
-                              std::uint64_t& made) const
+std::uint64_t Ray::BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                                      std::uint64_t& made) const
 {
 #if defined(__x86_64__) || defined(__i386__)
     switch (Width()) {
-    case 2: return avx512::WalkPoints(*this, w, s, most, lim, made);
-    case 1: return avx2::WalkPoints(*this, w, s, most, lim, made);
-    default: return sse2::WalkPoints(*this, w, s, most, lim, made);
+    case 2: return avx512::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    case 1: return avx2::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    default: return sse2::BlocksOfMadePoints(*this, w, s, most, lim, made);
     }
 #else
-    return portable::WalkPoints(*this, w, s, most, lim, made);
+    return portable::BlocksOfMadePoints(*this, w, s, most, lim, made);
 #endif
 }
 
@@ -260,34 +261,35 @@ void Ray::Values(const double* alf, double* value, int n) const
     ValuesNarrow(*this, alf, value, n);
 }
 
-std::uint64_t TypedRay::Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const
+std::uint64_t TypedRay::BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                       std::uint64_t& made) const
 {
     // A point of the walk may fault: the faults of the walk are held, and
     // the point is left to the scan's own evaluation.
     const line::TrapsHeld held;
 #if defined(__x86_64__) || defined(__i386__)
     switch (Width()) {
-    case 2: return avx512::WalkBinade(*this, w, D, most, lim, made);
-    case 1: return avx2::WalkBinade(*this, w, D, most, lim, made);
-    default: return sse2::WalkBinade(*this, w, D, most, lim, made);
+    case 2: return avx512::BlocksInBinade(*this, w, D, most, lim, made);
+    case 1: return avx2::BlocksInBinade(*this, w, D, most, lim, made);
+    default: return sse2::BlocksInBinade(*this, w, D, most, lim, made);
     }
 #else
-    return portable::WalkBinade(*this, w, D, most, lim, made);
+    return portable::BlocksInBinade(*this, w, D, most, lim, made);
 #endif
 }
 
-std::uint64_t TypedRay::WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
-                                   std::uint64_t& made) const
+std::uint64_t TypedRay::BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                                           std::uint64_t& made) const
 {
     const line::TrapsHeld held;
 #if defined(__x86_64__) || defined(__i386__)
     switch (Width()) {
-    case 2: return avx512::WalkPoints(*this, w, s, most, lim, made);
-    case 1: return avx2::WalkPoints(*this, w, s, most, lim, made);
-    default: return sse2::WalkPoints(*this, w, s, most, lim, made);
+    case 2: return avx512::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    case 1: return avx2::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    default: return sse2::BlocksOfMadePoints(*this, w, s, most, lim, made);
     }
 #else
-    return portable::WalkPoints(*this, w, s, most, lim, made);
+    return portable::BlocksOfMadePoints(*this, w, s, most, lim, made);
 #endif
 }
 

@@ -85,7 +85,7 @@ struct Ray {
     }
     // Its walks in blocks evaluate without the traps held, so only where
     // no evaluation up to far can fault.
-    bool WalksSafely(double far) const { return CannotFault(far); }
+    bool BlocksSafe(double far) const { return CannotFault(far); }
     // The line function at p with every value it computes on the way.
     Chain ChainAt(double p) const
     {
@@ -117,25 +117,26 @@ struct Ray {
     // several at a time with the widest vectors the processor has, and only
     // where no evaluation can fault (CannotFault). Returns the
     // shifts made, and adds the evaluations made to made.
-    std::uint64_t Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const;
-    static constexpr int kWalkLanes = 8;  // the points a walk evaluates at once, on every processor
+    std::uint64_t BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                 std::uint64_t& made) const;
+    static constexpr int kBlockPoints = 8;  // the points a walk evaluates at once, on every processor
     // Walks the scan on in the same way through points made ahead: from the
     // state whose right end is s[0], through s[1], s[2], ... s[most] and a
-    // few more that the walk may evaluate past its end (kWalkLanes - 1).
-    std::uint64_t WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
-                             std::uint64_t& made) const;
+    // few more that the walk may evaluate past its end (kBlockPoints - 1).
+    std::uint64_t BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                                     std::uint64_t& made) const;
 };
 
 // The widths of vector the walks can use on this processor, the narrowest
-// 0 and the widest WalkWidths() - 1, and the choice of one for the calling
+// 0 and the widest BlockWidths() - 1, and the choice of one for the calling
 // thread (a width it lacks, or -1, chooses the widest). Every width makes
 // the same shifts and the same evaluations; the choice lets tests and
 // benchmarks compare them on one machine.
-int WalkWidths();
-void UseWalkWidth(int n);
+int BlockWidths();
+void UseBlockWidth(int n);
 // The walks the calling thread has made with width n: what tests read to
 // see that the width chosen is the width that runs.
-std::uint64_t WalksWith(int n);
+std::uint64_t BlockWalksWith(int n);
 
 // The line of type Line from u, its gradient computed here.
 template <class Line>

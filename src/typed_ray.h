@@ -82,14 +82,15 @@ struct TypedRay {
     bool CannotFault(double) const { return false; }
     // Its walks evaluate with the traps held and stop before a point whose
     // evaluation faulted, which the scan then evaluates as the method does.
-    bool WalksSafely(double) const { return true; }
+    bool BlocksSafe(double) const { return true; }
     // J at n step lengths, each not finite where its evaluation faults.
     void Values(const double* alf, double* value, int n) const;
     // The walks of the scan as Ray has them (ray.h).
-    std::uint64_t Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const;
-    static constexpr int kWalkLanes = 8;
-    std::uint64_t WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
-                             std::uint64_t& made) const;
+    std::uint64_t BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                 std::uint64_t& made) const;
+    static constexpr int kBlockPoints = 8;
+    std::uint64_t BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                                     std::uint64_t& made) const;
 };
 
 // The typed line the program runs: the ray, or the plain line in the build

@@ -99,11 +99,11 @@ bool WalksOnlyWith(int width, F&& f)
 {
     std::uint64_t before[3];
     for (int n = 0; n < 3; ++n)
-        before[n] = WalksWith(n);
+        before[n] = BlockWalksWith(n);
     f();
     bool only = true;
     for (int n = 0; n < 3; ++n) {
-        const std::uint64_t walks = WalksWith(n) - before[n];
+        const std::uint64_t walks = BlockWalksWith(n) - before[n];
         walks_with[n] += walks;
         only = only && (n == width || walks == 0);
     }
@@ -130,13 +130,13 @@ std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t&
         const RunContext start = plain;
         RunContext ray = plain;
         FindSegm(plain, LineFrom<PlainLine>(u));
-        bool widths = WalksOnlyWith(WalkWidths() - 1, [&] { FindSegm(ray, LineFrom<Ray>(u)); });
+        bool widths = WalksOnlyWith(BlockWidths() - 1, [&] { FindSegm(ray, LineFrom<Ray>(u)); });
         // Every narrower width of vector walks the same scan.
-        for (int width = 0; width + 1 < WalkWidths(); ++width) {
+        for (int width = 0; width + 1 < BlockWidths(); ++width) {
             RunContext narrow = start;
-            UseWalkWidth(width);
+            UseBlockWidth(width);
             widths = WalksOnlyWith(width, [&] { FindSegm(narrow, LineFrom<Ray>(u)); }) && widths;
-            UseWalkWidth(-1);
+            UseBlockWidth(-1);
             if (narrow.a != ray.a || narrow.b != ray.b || narrow.work.made != ray.work.made ||
                 narrow.work.method != ray.work.method || narrow.work.stop != ray.work.stop) {
                 ++differences;
@@ -192,15 +192,15 @@ std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& 
         double plain_end[2], ray_end[2];
         const RunContext start = ray;
         Descend<PlainLine>(plain, p.u0, plain_end);
-        bool widths = WalksOnlyWith(WalkWidths() - 1, [&] { Descend<Ray>(ray, p.u0, ray_end); });
-        for (int width = 0; width + 1 < WalkWidths(); ++width) {
+        bool widths = WalksOnlyWith(BlockWidths() - 1, [&] { Descend<Ray>(ray, p.u0, ray_end); });
+        for (int width = 0; width + 1 < BlockWidths(); ++width) {
             RunContext narrow = start;
             std::vector<Step> narrow_steps;
             narrow.recorder = DescentRecorder{KeepStep, &narrow_steps};
             double narrow_end[2];
-            UseWalkWidth(width);
+            UseBlockWidth(width);
             widths = WalksOnlyWith(width, [&] { Descend<Ray>(narrow, p.u0, narrow_end); }) && widths;
-            UseWalkWidth(-1);
+            UseBlockWidth(-1);
             if (narrow.end != ray.end || narrow.N != ray.N || narrow_steps != ray_steps ||
                 std::memcmp(narrow_end, ray_end, sizeof ray_end) != 0 || narrow.work.made != ray.work.made ||
                 narrow.work.method != ray.work.method) {
@@ -295,7 +295,7 @@ int main(int argc, char** argv)
         t.join();
     // Every width the processor has walked, where there was anything to walk.
     std::string walks;
-    for (int width = 0; width < WalkWidths(); ++width) {
+    for (int width = 0; width < BlockWidths(); ++width) {
         walks += (width == 0 ? "" : ", ") + std::to_string(walks_with[width].load());
         if (walks_with[width] == 0 && scans + runs >= 100) {
             ++differences;

@@ -102,10 +102,10 @@ std::vector<std::uint64_t> WalksIn(F&& f)
 {
     std::vector<std::uint64_t> walks(3);
     for (int width = 0; width < 3; ++width)
-        walks[width] = WalksWith(width);
+        walks[width] = BlockWalksWith(width);
     f();
     for (int width = 0; width < 3; ++width)
-        walks[width] = WalksWith(width) - walks[width];
+        walks[width] = BlockWalksWith(width) - walks[width];
     return walks;
 }
 
@@ -131,13 +131,13 @@ TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
         s.method = r.work.method;
         return s;
     };
-    std::vector<std::uint64_t> walked(WalkWidths());  // the walks made with each width
+    std::vector<std::uint64_t> walked(BlockWidths());  // the walks made with each width
     for (Search search : {Search::golden, Search::dichotomy}) {
         for (const auto& c : kRuns) {
-            UseWalkWidth(0);
+            UseBlockWidth(0);
             const Seen narrow = run(c, search);
-            for (int width = 0; width < WalkWidths(); ++width) {
-                UseWalkWidth(width);
+            for (int width = 0; width < BlockWidths(); ++width) {
+                UseBlockWidth(width);
                 const Seen wide = width == 0 ? narrow : run(c, search);
                 const std::string name =
                     std::string(c.name) + ", " + SearchName(search) + ", width " + std::to_string(width);
@@ -155,8 +155,8 @@ TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
             }
         }
     }
-    UseWalkWidth(-1);
-    for (int width = 0; width < WalkWidths(); ++width)
+    UseBlockWidth(-1);
+    for (int width = 0; width < BlockWidths(); ++width)
         EXPECT_GT(walked[width], 1000u) << width;
 }
 
@@ -166,7 +166,7 @@ TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
 // AVX2 two, anything else SSE2 alone, one. The system keeps a register
 // state where XCR0 has its bits: those of the SSE and AVX registers for
 // AVX2, and also those of the AVX-512 mask and upper registers for AVX-512.
-int ReportedWalkWidths()
+int ReportedBlockWidths()
 {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0)
@@ -181,26 +181,26 @@ int ReportedWalkWidths()
     return avx_state && (b & bit_AVX2) != 0 ? 2 : 1;
 }
 #else
-int ReportedWalkWidths() { return 1; }
+int ReportedBlockWidths() { return 1; }
 #endif
 
-TEST(WalkWidth, TheProcessorsWidthsAreOffered) { EXPECT_EQ(WalkWidths(), ReportedWalkWidths()); }
+TEST(BlockWidth, TheProcessorsWidthsAreOffered) { EXPECT_EQ(BlockWidths(), ReportedBlockWidths()); }
 
 // A short scan walks the points made ahead, a long one also a binade: each
 // with the width chosen, and only with it. A width the processor lacks, or
 // -1, chooses the widest.
-TEST(WalkWidth, TheWidthChosenIsTheWidthThatWalks)
+TEST(BlockWidth, TheWidthChosenIsTheWidthThatWalks)
 {
     struct Scan {
         const char* name;
         double x, y, h, Uoo;
     };
     const Scan scans[] = {{"short", 7, 1, 0.001, 1000}, {"through a binade", 0.5, 0.3, 0.000001, 100}};
-    const int widest = WalkWidths() - 1;
+    const int widest = BlockWidths() - 1;
     for (const Scan& c : scans) {
         const double u[2] = {c.x, c.y};
         for (int chosen : {0, 1, 2, -1, 3}) {
-            UseWalkWidth(chosen);
+            UseBlockWidth(chosen);
             RunContext r = RunWith(0.000001, c.h, c.Uoo);
             const std::vector<std::uint64_t> walks = WalksIn([&] { FindSegm(r, LineFrom<Ray>(u)); });
             const int runs = chosen < 0 || chosen > widest ? widest : chosen;
@@ -208,7 +208,7 @@ TEST(WalkWidth, TheWidthChosenIsTheWidthThatWalks)
                 EXPECT_EQ(walks[width] > 0, width == runs) << c.name << ", width " << width << ", chosen " << chosen;
         }
     }
-    UseWalkWidth(-1);
+    UseBlockWidth(-1);
 }
 
 // The evaluations of the workloads that the README cites: those the ray
