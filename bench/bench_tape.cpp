@@ -68,6 +68,31 @@ void TapeScalar(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
+// One evaluation after the other, each point waiting for the value before
+// it, as in the golden section: the latency, not the throughput.
+void BuiltInChained(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double v = 0;
+        for (int i = 0; i < kPoints; ++i)
+            v = JnAt(kSet.x[i] + v * 0x1p-1000, kSet.y[i]);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void TapeChained(benchmark::State& state)
+{
+    TapeEvaluator eval(Jn().value);
+    for (auto _ : state) {
+        double v = 0;
+        for (int i = 0; i < kPoints; ++i)
+            benchmark::DoNotOptimize(eval.Eval(kSet.x[i] + v * 0x1p-1000, kSet.y[i], &v));
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 void BuiltInGradient(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -175,6 +200,8 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("Jn/scalar/built-in", BuiltInScalar);
     benchmark::RegisterBenchmark("Jn/scalar/tape", TapeScalar);
+    benchmark::RegisterBenchmark("Jn/scalar, chained/built-in", BuiltInChained);
+    benchmark::RegisterBenchmark("Jn/scalar, chained/tape", TapeChained);
     benchmark::RegisterBenchmark("Jg/scalar/built-in", BuiltInGradient);
     benchmark::RegisterBenchmark("Jg/scalar/tape", TapeGradient);
     benchmark::RegisterBenchmark("Jn/8 lanes/sse2/built-in", sse2::BuiltIn);
