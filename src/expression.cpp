@@ -1,7 +1,6 @@
 // The typed function's graph, its reader, its derivation and its printers.
 #include "expression.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +17,10 @@ constexpr double kPi = 0x1.921fb54442d18p+1;
 struct OpRow {
     const char* text;
     int arity;
-    bool faults;  // a finite operand can give a result that is not finite
 };
 
-constexpr bool kYes = true, kNo = false;
 constexpr OpRow kRows[] = {
-#define DESCENT_OP_ROW(name, text, arity, lanes, faults, ...) {text, arity, k##faults},
+#define DESCENT_OP_ROW(name, text, arity, ...) {text, arity},
     DESCENT_OPERATIONS(DESCENT_OP_ROW)
 #undef DESCENT_OP_ROW
 };
@@ -93,7 +90,7 @@ int Graph::Make(Op op, int a, int b, int k)
     if (op == Op::kPowInt && k == 1)
         return a;
     const int arity = Row(op).arity;
-    if (arity > 0 && IsConst(a) && (arity < 2 || IsConst(b))) {
+    if (fold_ && arity > 0 && IsConst(a) && (arity < 2 || IsConst(b))) {
         double value = 0;
         if (Fold(op, (*this)[a].c, arity == 2 ? (*this)[b].c : 0, k, value))
             return Const(value);
@@ -180,7 +177,7 @@ struct Operand {
 class Reader {
 public:
     // text starts at column offset + 1 of the whole text; prefix opens every
-    // message of a part ("in GX, "), subject names the whole ("GX").
+    // message ("in GX, " for a part of a gradient).
     Reader(std::string_view text, int offset, std::string prefix, Graph& g)
         : text_(text), offset_(offset), prefix_(std::move(prefix)), g_(g)
     {
@@ -239,6 +236,8 @@ private:
                 ++i;
             while (Digit(at(i)))
                 ++i;
+            // An exponent needs its digits, but an e that starts a name
+            // ("2exp(x)") is no exponent: the number ends before it.
             if (at(i) == 'e' || at(i) == 'E') {
                 int j = i + 1;
                 if (at(j) == '+' || at(j) == '-')
@@ -293,7 +292,6 @@ private:
             // Too small rounds to what strtod gives (0 or a subnormal); too
             // large has no double.
             const std::string copy(t);
-            errno = 0;
             const double v = std::strtod(copy.c_str(), nullptr);
             if (std::isinf(v))
                 Fail(start_, "the number " + Quoted(t) + " is too large for a double");
@@ -805,14 +803,15 @@ std::string CText(const Graph& g, int root)
                 out += "ipow(";
                 break;
             }
+            // 1/u for k = -1; the products otherwise, and 1 over them.
             const int m = n.k < 0 ? -n.k : n.k;
-            text(n.k < 0 ? "))" : ")");
+            text(n.k < 0 && m > 1 ? "))" : ")");
             for (int i = 1; i < m; ++i) {
                 push(n.a);
                 text(" * ");
             }
             push(n.a);
-            out += n.k < 0 ? "(1.0 / (" : "(";
+            out += n.k < 0 ? (m > 1 ? "(1.0 / (" : "(1.0 / ") : "(";
             break;
         }
         case Op::kPow:
@@ -834,8 +833,8 @@ std::string CText(const Graph& g, int root)
 
 const char* CPrelude()
 {
-    return "static double sgn(double u) { return u > 0 ? 1.0 : u < 0 ? -1.0 : u == 0 ? 0.0 : u; }\n"
-           "static double ipow(double u, int k)\n"
+    return "static inline double sgn(double u) { return u > 0 ? 1.0 : u < 0 ? -1.0 : u == 0 ? 0.0 : u; }\n"
+           "static inline double ipow(double u, int k)\n"
            "{\n"
            "    int m = k < 0 ? -k : k;\n"
            "    double p = u;\n"

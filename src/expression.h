@@ -156,6 +156,10 @@ public:
     int Make(Op op, int a = -1, int b = -1, int k = 0);
     int Const(double c);
     int Var(Op var) { return Make(var); }
+    // Whether constant subtrees fold (the default). Without folding, every
+    // operation stands as written, which lets a test evaluate a derivative's
+    // formula exactly, without the roundings of its folded constants.
+    void SetFolding(bool fold) { fold_ = fold; }
 
     const Node& operator[](int id) const { return nodes_[static_cast<std::size_t>(id)]; }
     int Size() const { return static_cast<int>(nodes_.size()); }
@@ -174,6 +178,7 @@ private:
     int Add(const Node& n);
     std::vector<Node> nodes_;
     std::unordered_map<Key, int, KeyHash> index_;
+    bool fold_ = true;
 };
 
 // The nodes reachable from the roots (kZero ones skipped), each once.
