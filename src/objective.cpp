@@ -2,6 +2,7 @@
 #include "objective.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -16,19 +17,21 @@ namespace {
 // workspace of the tape it last used.
 class Workspace {
 public:
-    TapeEvaluator& For(const Tape& tape)
+    TapeEvaluator& For(const Tape& tape, std::uint64_t serial)
     {
-        if (tape_ != &tape) {
+        if (serial_ != serial) {
             evaluator_.emplace(tape);
-            tape_ = &tape;
+            serial_ = serial;
         }
         return *evaluator_;
     }
 
 private:
-    const Tape* tape_ = nullptr;
+    std::uint64_t serial_ = 0;  // of the objective whose tape it holds; 0 is none
     std::optional<TapeEvaluator> evaluator_;
 };
+
+std::atomic<std::uint64_t> objectives_made{0};
 
 thread_local Workspace value_space, gradient_space;
 
@@ -37,7 +40,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 TypedObjective::TypedObjective(TypedFunction function, const Classic* classic, std::string typed)
-    : function_(std::move(function)), classic_(classic), typed_(std::move(typed))
+    : function_(std::move(function)), classic_(classic), typed_(std::move(typed)), serial_(++objectives_made)
 {
 }
 
@@ -46,19 +49,19 @@ TypedObjective::~TypedObjective() = default;
 double TypedObjective::Value(double x0, double x1) const
 {
     double out;
-    const Fault fault = value_space.For(function_.value).Eval(x0, x1, &out);
+    const Fault fault = value_space.For(function_.value, serial_).Eval(x0, x1, &out);
     return fault == Fault::kNone ? out : kNaN;
 }
 
 int TypedObjective::ValueFault(double x0, double x1) const
 {
     double out;
-    return FaultFlag(value_space.For(function_.value).Eval(x0, x1, &out));
+    return FaultFlag(value_space.For(function_.value, serial_).Eval(x0, x1, &out));
 }
 
 int TypedObjective::Gradient(const double* x, double* g) const
 {
-    const Fault fault = gradient_space.For(function_.gradient).Eval(x[0], x[1], g);
+    const Fault fault = gradient_space.For(function_.gradient, serial_).Eval(x[0], x[1], g);
     if (fault != Fault::kNone)
         g[0] = g[1] = kNaN;
     return FaultFlag(fault);
@@ -66,7 +69,7 @@ int TypedObjective::Gradient(const double* x, double* g) const
 
 void TypedObjective::Values(const double* x0, const double* x1, double* value, int n) const
 {
-    TapeEvaluator& tape = value_space.For(function_.value);
+    TapeEvaluator& tape = value_space.For(function_.value, serial_);
     for (int i = 0; i < n; ++i) {
         double out;
         value[i] = tape.Eval(x0[i], x1[i], &out) == Fault::kNone ? out : kNaN;

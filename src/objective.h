@@ -3,6 +3,7 @@
 // same of both: the value at a point, the gradient there, and whether and
 // how either evaluation faulted.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ public:
     TypedObjective& operator=(const TypedObjective&) = delete;
 
     const TypedFunction& function() const { return function_; }
+    // A number no other typed objective of the process has had: the
+    // workspaces that threads keep for a function know it by this, never by
+    // its address, which a later function may take.
+    std::uint64_t serial() const { return serial_; }
     const Classic* classic() const { return classic_; }
     const std::string& typed() const { return typed_; }
 
@@ -45,6 +50,7 @@ private:
     TypedFunction function_;
     const Classic* classic_;
     std::string typed_;
+    std::uint64_t serial_;
 };
 
 // The objective that --function and --gradient ask for: none where it is Jn,
