@@ -71,8 +71,9 @@ constexpr int kLanes = 2;
                                  _mm_cmpgt_pd(reinterpret_cast<__m128d>(bound), reinterpret_cast<__m128d>(p)));
     return static_cast<unsigned>(_mm_movemask_pd(c));
 }
-#include "ray_blocks.inc"
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
+#include "ray_blocks.inc"
 }  // namespace sse2
 
 #if defined(__clang__)
@@ -94,8 +95,9 @@ constexpr int kLanes = 4;
                       _mm256_cmp_pd(reinterpret_cast<__m256d>(bound), reinterpret_cast<__m256d>(p), _CMP_GT_OS));
     return static_cast<unsigned>(_mm256_movemask_pd(c));
 }
-#include "ray_blocks.inc"
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
+#include "ray_blocks.inc"
 }  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -123,8 +125,9 @@ constexpr int kLanes = 8;
     return _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(b, x, _CMP_GE_OS), reinterpret_cast<__m512d>(bound),
                                    reinterpret_cast<__m512d>(p), _CMP_GT_OS);
 }
-#include "ray_blocks.inc"
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
+#include "ray_blocks.inc"
 }  // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -146,8 +149,9 @@ constexpr int kLanes = 2;
     const Holds c = (before >= v) & (bound > p);
     return static_cast<unsigned>((c[0] & 1) | (c[1] & 2));
 }
-#include "ray_blocks.inc"
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
+#include "ray_blocks.inc"
 }  // namespace portable
 
 #endif
