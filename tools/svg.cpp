@@ -158,11 +158,11 @@ Plan PlanOf(const Trace& trace)
     close.frame.width = close.frame.height = kCloseSide;
 
     // One colour scale over the levels of both panels.
-    plan.whole_grid = Sample(whole, kGrid, JnAt<double>);
+    plan.whole_grid = Sample(whole, kGrid, JnAt);
     plan.whole_levels = LevelsOf(plan.whole_grid, 2);
     plan.colours = ColourScale{double(plan.whole_levels.first) / 2, double(plan.whole_levels.last) / 2};
     if (plan.has_close) {
-        plan.close_grid = Sample(close, kGrid, JnAt<double>);
+        plan.close_grid = Sample(close, kGrid, JnAt);
         plan.close_levels = LevelsOf(plan.close_grid, 4);
         if (plan.close_levels.first <= plan.close_levels.last) {
             plan.colours.lo = std::min(plan.colours.lo, double(plan.close_levels.first) / 4);
