@@ -1,7 +1,6 @@
 // The typed function's graph, its reader, its derivation and its printers.
 #include "expression.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +17,10 @@ constexpr double kPi = 0x1.921fb54442d18p+1;
 struct OpRow {
     const char* text;
     int arity;
-    bool faults;  // a finite operand can give a result that is not finite
 };
 
-constexpr bool kYes = true, kNo = false;
 constexpr OpRow kRows[] = {
-#define DESCENT_OP_ROW(name, text, arity, lanes, faults, ...) {text, arity, k##faults},
+#define DESCENT_OP_ROW(name, text, arity, ...) {text, arity},
     DESCENT_OPERATIONS(DESCENT_OP_ROW)
 #undef DESCENT_OP_ROW
 };
@@ -180,7 +177,7 @@ struct Operand {
 class Reader {
 public:
     // text starts at column offset + 1 of the whole text; prefix opens every
-    // message of a part ("in GX, "), subject names the whole ("GX").
+    // message ("in GX, " for a part of a gradient).
     Reader(std::string_view text, int offset, std::string prefix, Graph& g)
         : text_(text), offset_(offset), prefix_(std::move(prefix)), g_(g)
     {
@@ -239,6 +236,8 @@ private:
                 ++i;
             while (Digit(at(i)))
                 ++i;
+            // An exponent needs its digits, but an e that starts a name
+            // ("2exp(x)") is no exponent: the number ends before it.
             if (at(i) == 'e' || at(i) == 'E') {
                 int j = i + 1;
                 if (at(j) == '+' || at(j) == '-')
@@ -293,7 +292,6 @@ private:
             // Too small rounds to what strtod gives (0 or a subnormal); too
             // large has no double.
             const std::string copy(t);
-            errno = 0;
             const double v = std::strtod(copy.c_str(), nullptr);
             if (std::isinf(v))
                 Fail(start_, "the number " + Quoted(t) + " is too large for a double");

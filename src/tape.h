@@ -3,6 +3,8 @@
 // (tape_lanes.inc), with the first arithmetic fault of an evaluation.
 #pragma once
 #include <cstdint>
+#include <memory>  // for the slots of tape_lanes.inc
+#include <new>
 #include <string>
 #include <vector>
 

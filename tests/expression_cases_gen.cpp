@@ -312,8 +312,11 @@ int main(int argc, char** argv)
     }
     std::fprintf(out,
                  "// Written by expression_cases_gen: random expressions, their C and the C the library prints.\n");
-    std::fprintf(out, "#include <cmath>\n\n#include \"generated_cases.h\"\n\nusing namespace std;\n\nnamespace {\n\n");
+    std::fprintf(out, "#include <cmath>\n\n#include \"generated_cases.h\"\n\nusing namespace std;\n\n");
+    // The C printer's definitions, each used once here, whether or not a
+    // case needs it.
     std::fprintf(out, "%s\n", CPrelude());
+    std::fprintf(out, "double UseThePrelude(double u) { return sgn(u) + ipow(u, 2); }\n\nnamespace {\n\n");
     std::vector<std::string> texts, errors;
     const int deep = 5;
     for (int i = 0; i < count + deep; ++i) {

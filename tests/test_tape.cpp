@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -34,42 +32,54 @@ struct LaneRun {
         const std::size_t outputs = tape.outputs.size();                                        \
         LaneTape eval(tape);                                                                    \
         LaneRun run;                                                                            \
-        Lanes out[4];                                                                           \
-        for (std::size_t first = 0; first < xs.size(); first += kLanes) {                       \
-            Lanes x, y;                                                                         \
-            for (int i = 0; i < kLanes; ++i) {                                                  \
+        Lanes out[4 * kTapeParts];                                                              \
+        for (std::size_t first = 0; first < xs.size(); first += kBlock) {                       \
+            double bx[kBlock], by[kBlock];                                                      \
+            for (int i = 0; i < kBlock; ++i) {                                                  \
                 const std::size_t j = first + i < xs.size() ? first + i : 0;                    \
-                x[i] = xs[j];                                                                   \
-                y[i] = ys[j];                                                                   \
+                bx[i] = xs[j];                                                                  \
+                by[i] = ys[j];                                                                  \
             }                                                                                   \
+            Lanes x[kTapeParts], y[kTapeParts];                                                 \
+            std::memcpy(x, bx, sizeof x);                                                       \
+            std::memcpy(y, by, sizeof y);                                                       \
             const unsigned mask = eval.Eval(x, y, out);                                         \
-            for (int i = 0; i < kLanes && first + i < xs.size(); ++i) {                         \
+            for (int i = 0; i < kBlock && first + i < xs.size(); ++i) {                         \
                 for (std::size_t k = 0; k < outputs; ++k)                                       \
-                    run.out.push_back(out[k][i]);                                               \
+                    run.out.push_back(out[k * kTapeParts + i / kLanes][i % kLanes]);            \
                 run.bad.push_back(((mask >> i) & 1) != 0);                                      \
             }                                                                                   \
         }                                                                                       \
         return run;                                                                             \
     }
 
-// The lane evaluator for each width, compiled for the baseline instruction
-// set, and for AVX2 and AVX-512 where the processor has them.
+// The lane evaluator for each width and block, compiled for the baseline
+// instruction set (which lowers the wider vectors to its own), and for AVX2
+// and AVX-512 where the processor has them.
 #pragma GCC diagnostic ignored "-Wpsabi"
+#define DESCENT_LANES(name, lanes, block)                         \
+    namespace name {                                              \
+    typedef double Lanes __attribute__((vector_size(8 * lanes))); \
+    constexpr int kLanes = lanes;                                 \
+    constexpr int kBlock = block;                                 \
+    }
+DESCENT_LANES(lanes2, 2, 2)
 namespace lanes2 {
-typedef double Lanes __attribute__((vector_size(16)));
-constexpr int kLanes = 2;
 #include "tape_lanes.inc"
 DESCENT_LANE_RUN
 }  // namespace lanes2
+DESCENT_LANES(sse2, 2, 8)
+namespace sse2 {
+#include "tape_lanes.inc"
+DESCENT_LANE_RUN
+}  // namespace sse2
+DESCENT_LANES(lanes4, 4, 8)
 namespace lanes4 {
-typedef double Lanes __attribute__((vector_size(32)));
-constexpr int kLanes = 4;
 #include "tape_lanes.inc"
 DESCENT_LANE_RUN
 }  // namespace lanes4
+DESCENT_LANES(lanes8, 8, 8)
 namespace lanes8 {
-typedef double Lanes __attribute__((vector_size(64)));
-constexpr int kLanes = 8;
 #include "tape_lanes.inc"
 DESCENT_LANE_RUN
 }  // namespace lanes8
@@ -80,12 +90,11 @@ DESCENT_LANE_RUN
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
-namespace avx2_lanes8 {
-typedef double Lanes __attribute__((vector_size(64)));
-constexpr int kLanes = 8;
+DESCENT_LANES(avx2, 4, 8)
+namespace avx2 {
 #include "tape_lanes.inc"
 DESCENT_LANE_RUN
-}  // namespace avx2_lanes8
+}  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
 #pragma clang attribute push(__attribute__((target("avx512f,avx512dq"))), apply_to = function)
@@ -94,12 +103,11 @@ DESCENT_LANE_RUN
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq")
 #endif
-namespace avx512_lanes8 {
-typedef double Lanes __attribute__((vector_size(64)));
-constexpr int kLanes = 8;
+DESCENT_LANES(avx512, 8, 8)
+namespace avx512 {
 #include "tape_lanes.inc"
 DESCENT_LANE_RUN
-}  // namespace avx512_lanes8
+}  // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
@@ -123,13 +131,14 @@ struct Width {
 std::vector<Width> Widths()
 {
     std::vector<Width> widths = {
-        {"2 lanes", lanes2::Run, true},
-        {"4 lanes", lanes4::Run, true},
-        {"8 lanes", lanes8::Run, true},
+        {"blocks of 2 in 2 lanes", lanes2::Run, true},
+        {"blocks of 8 in 2 lanes", sse2::Run, true},
+        {"blocks of 8 in 4 lanes", lanes4::Run, true},
+        {"blocks of 8 in 8 lanes", lanes8::Run, true},
     };
 #if defined(__x86_64__)
-    widths.push_back({"8 lanes, AVX2", avx2_lanes8::Run, __builtin_cpu_supports("avx2") != 0});
-    widths.push_back({"8 lanes, AVX-512", avx512_lanes8::Run,
+    widths.push_back({"blocks of 8 in 4 lanes, AVX2", avx2::Run, __builtin_cpu_supports("avx2") != 0});
+    widths.push_back({"blocks of 8 in 8 lanes, AVX-512", avx512::Run,
                       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")});
 #endif
     return widths;
