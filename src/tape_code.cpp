@@ -462,8 +462,12 @@ private:
         int a = in.a, b = in.b;
         if (commutes && IsConst(a) && !IsConst(b))
             std::swap(a, b);
+        // A constant first operand, the same in both halves, is loaded
+        // once, into the temporary that no result goes through.
+        if (IsConst(a))
+            as_.Load(w_, kT1, ConstOf(a));
         for (int h = 0; h < halves_; ++h) {
-            const int ra = RegOf(a, h, kT0);
+            const int ra = IsConst(a) ? kT1 : RegOf(a, h, kT0);
             const Src sb = SourceOf(b, h);
             const int d = Target(in.dst, h);
             Op(op, d, ra, sb);
