@@ -196,6 +196,58 @@ void BlockCode(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
+// The scan's points ahead, 256 at a time, as its walk ahead evaluates them:
+// in one call of the code, and a call a block.
+void ValuesCode(benchmark::State& state)
+{
+    const TapeCode& code = Code();
+    for (auto _ : state) {
+        for (int i = 0; i < kPoints; i += 256) {
+            double J[256];
+            benchmark::DoNotOptimize(code.Values(kSet.p + i, 256, kRay.r, J));
+            benchmark::DoNotOptimize(J);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+void ValuesCodeByBlocks(benchmark::State& state)
+{
+    const TapeCode& code = Code();
+    for (auto _ : state) {
+        for (int i = 0; i < kPoints; i += 256) {
+            double J[256];
+            for (int j = 0; j < 256; j += TapeCode::kBlock)
+                benchmark::DoNotOptimize(code.Block(kSet.p + i + j, kRay.r, J + j));
+            benchmark::DoNotOptimize(J);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+void ValuesCodeAvx2(benchmark::State& state)
+{
+    static const TapeCode code = TapeCode::Make(Jn().value, TapeCode::Vectors::kAvx2);
+    for (auto _ : state) {
+        for (int i = 0; i < kPoints; i += 256) {
+            double J[256];
+            benchmark::DoNotOptimize(code.Values(kSet.p + i, 256, kRay.r, J));
+            benchmark::DoNotOptimize(J);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+void BlockCodeAvx2(benchmark::State& state)
+{
+    static const TapeCode code = TapeCode::Make(Jn().value, TapeCode::Vectors::kAvx2);
+    for (auto _ : state) {
+        for (int i = 0; i < kPoints; i += TapeCode::kBlock) {
+            double J[TapeCode::kBlock];
+            benchmark::DoNotOptimize(code.Block(kSet.p + i, kRay.r, J));
+            benchmark::DoNotOptimize(J);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 void BlockCodeInterpreted(benchmark::State& state)
 {
     static const TapeCode code = TapeCode::Interpreted(Jn().value);
@@ -304,6 +356,10 @@ int main(int argc, char** argv)
 #endif
     benchmark::RegisterBenchmark("Jn/block of 8/interpreter, one point at a time", BlockCodeInterpreted);
     benchmark::RegisterBenchmark("Jn/block of 8/code", BlockCode);
+    benchmark::RegisterBenchmark("Jn/block of 8/code, avx2", BlockCodeAvx2);
+    benchmark::RegisterBenchmark("Jn/256 points/code, one call", ValuesCode);
+    benchmark::RegisterBenchmark("Jn/256 points/code, one call, avx2", ValuesCodeAvx2);
+    benchmark::RegisterBenchmark("Jn/256 points/code, a call a block", ValuesCodeByBlocks);
     benchmark::RegisterBenchmark("Jg/independent/built-in", GradientBuiltIn);
     benchmark::RegisterBenchmark("Jg/independent/interpreter", GradientTape);
     benchmark::RegisterBenchmark("Jg/independent/code", GradientCodeOf);

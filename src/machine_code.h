@@ -12,6 +12,9 @@ namespace x64 {
 // True where the processor has AVX2 and the system saves the ymm registers
 // across a switch of threads; the compiled code runs only there.
 bool HasAvx2();
+// True where it also has AVX-512F and the system saves the zmm and mask
+// registers: the blocks of points then take one zmm register a value.
+bool HasAvx512();
 
 // The general registers the code uses, by their numbers in the encoding.
 enum class Gpr : std::uint8_t { kRax = 0, kRcx = 1, kRdx = 2, kRbx = 3, kRsp = 4, kRbp = 5, kRsi = 6, kRdi = 7 };
@@ -28,8 +31,10 @@ struct Mem {
 };
 
 // The width of a vector operation: the low double of an xmm register (the
-// scalar forms, ...sd), or the four doubles of a ymm register (...pd).
-enum class Width : std::uint8_t { kScalar, kYmm };
+// scalar forms, ...sd), the four doubles of a ymm register (...pd, VEX), or
+// the eight of a zmm register (...pd, EVEX; the operations on bits are
+// those of 64-bit integers, and comparisons write mask registers).
+enum class Width : std::uint8_t { kScalar, kYmm, kZmm };
 
 // The arithmetic of the code, each an exact IEEE operation of its own.
 enum class Arith : std::uint8_t { kAdd = 0x58, kMul = 0x59, kSub = 0x5c, kDiv = 0x5e };
@@ -75,13 +80,25 @@ public:
     void Move(Width w, int dst, int src);
     void Load(Width w, int dst, const Mem& src);
     void Store(Width w, const Mem& dst, int src);
-    // dst = the double at src in all four lanes of a ymm register.
-    void Broadcast(int dst, const Mem& src);
+    // dst = the double at src in every lane of a ymm or zmm register.
+    void Broadcast(Width w, int dst, const Mem& src);
     // dst = the sign bits of the lanes of src (bit i for lane i).
     void SignBits(Width w, Gpr dst, int src);
     // Clears the upper halves of all ymm registers, before a call into code
     // that may use the older encoding, and before returning.
     void ZeroUpper();
+
+    // The mask registers k0..k7 of AVX-512, with zmm registers: a
+    // comparison into a mask (Compare and EqualBits with Width::kZmm write
+    // mask register dst), and the lanes of dst set where mask k holds, from
+    // memory or a register, the others kept.
+    void LoadWhere(int dst, int k, const Mem& src);
+    void MoveWhere(int dst, int k, int src);
+    void MaskOr(int dst, int a, int b);     // korw
+    void MaskXor(int dst, int a, int b);    // kxorw
+    void MaskToGpr(Gpr dst, int k);         // kmovw r32, k
+    void MaskLoad(int k, const Mem& src);   // kmovw k, m16
+    void MaskStore(const Mem& dst, int k);  // kmovw m16, k
 
     // The call frame.
     void Push(Gpr r);
@@ -96,6 +113,20 @@ public:
     void Or32(Gpr dst, Gpr src);                    // 32 bits
     void Call(Gpr target);
     void Ret();
+
+    // A loop: the flags of a test, and jumps while they say "not zero" to
+    // a place written before (Here) or to one written later (a jump whose
+    // target is bound there).
+    void TestAny(Width w, int v);               // ZF = (v == 0), vptest v, v (ymm)
+    void MaskTestAny(int k);                    // ZF = (k == 0), kortestw k, k
+    void AddImm(Gpr dst, std::int8_t value);    // 64 bits
+    void AddImm32(Gpr dst, std::int8_t value);  // 32 bits
+    void Cmp32(Gpr a, Gpr b);                   // 32 bits, the flags of a - b
+    void Zero32(Gpr dst);                       // xor dst, dst
+    std::size_t Here() const { return code_.size(); }
+    void JumpIfNotZero(std::size_t target);  // backward
+    std::size_t JumpIfNotZero();             // forward: returns the jump, for Bind
+    void Bind(std::size_t jump);             // the forward jump goes here
 
     // The table of constants, placed after the code at an offset aligned to
     // 64 bytes: the code with every reference to the table resolved, and
@@ -114,8 +145,22 @@ private:
     };
     void EmitVex(const Vex& v, int rm);
     void EmitVex(const Vex& v, const Mem& rm, int immediate_bytes = 0);
+    // One instruction in the EVEX encoding, 512 bits wide, with mask k
+    // (0: none) merging into dst.
+    struct Evex {
+        int map, pp;
+        bool w;
+        std::uint8_t opcode;
+        int reg, vvvv;
+        int mask = 0;
+    };
+    void EmitEvex(const Evex& e, int rm);
+    void EmitEvex(const Evex& e, const Mem& rm, int immediate_bytes = 0);
+    // Memory operands of EVEX take no 8-bit displacement, which it would
+    // scale by the operand's size.
+    void ModRm(int reg, const Mem& m, int immediate_bytes, bool short_displacement);
     void Rex64(Gpr reg, Gpr rm);
-    void ModRm(int reg, const Mem& m, int immediate_bytes);
+    void ModRm(int reg, const Mem& m, int immediate_bytes) { ModRm(reg, m, immediate_bytes, true); }
     void Byte(std::uint8_t b);
     void Bytes(std::initializer_list<std::uint8_t> bytes);
     void Imm32(std::uint32_t v);

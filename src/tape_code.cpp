@@ -79,8 +79,13 @@ constexpr int kScalarFaults = 13;     // the fault bits of a scalar evaluation
 constexpr int kBlockFaults = 12;      // and of a block's halves, 12 and 13
 constexpr int kScalarRegisters = 13;  // xmm0 (x), xmm1 (y), then slots of work
 constexpr int kBlockPairs = 6;        // ymm0..11, two a value
+constexpr int kWideRegisters = 14;    // zmm0..13, one a value
+constexpr int kWideFaults = 1;        // in AVX-512 the fault bits are mask k1,
+constexpr int kMaskTemp = 2;          // with k2 for a comparison
 
-enum class Mode { kValue, kOutputs, kBlock };
+// The functions of a tape's code; a block in ymm registers (AVX2) or in zmm
+// registers (AVX-512), and blocks one after the other in a loop.
+enum class Mode { kValue, kOutputs, kBlock, kWideBlock, kBlocks, kWideBlocks };
 
 // Whether an operand that is not finite always gives a result that is not
 // finite: then the operand needs no test of its own, as the value it gives
@@ -160,9 +165,14 @@ public:
         : tape_(tape),
           mode_(mode),
           as_(as),
-          w_(mode == Mode::kBlock ? Width::kYmm : Width::kScalar),
-          halves_(mode == Mode::kBlock ? 2 : 1),
-          home_bytes_(mode == Mode::kBlock ? 64 : 8),
+          block_(mode != Mode::kValue && mode != Mode::kOutputs),
+          wide_(mode == Mode::kWideBlock || mode == Mode::kWideBlocks),
+          loop_(mode == Mode::kBlocks || mode == Mode::kWideBlocks),
+          w_(wide_    ? Width::kZmm
+             : block_ ? Width::kYmm
+                      : Width::kScalar),
+          halves_(block_ && !wide_ ? 2 : 1),
+          home_bytes_(block_ ? 64 : 8),
           fixed_(static_cast<int>(tape.initial.size())),
           faults_(tape.slots),
           homes_(static_cast<std::size_t>(tape.slots) + 1)
@@ -175,15 +185,27 @@ public:
     {
         Plan();
         const int frame = (static_cast<int>(homes_.size()) * home_bytes_ + 31) / 32 * 32;
-        if (frame > kFrameLimit)
+        // A loop of blocks keeps its pointers in the registers of the
+        // arguments, which a library call would clobber: the caller loops
+        // over the blocks of such a tape, whose calls outweigh its own.
+        if (frame > kFrameLimit || (loop_ && calls_))
             return false;
         framed_ = calls_ || spilled_;
         if (framed_)
             Prologue(frame);
+        // The loop: the number of the block in eax, the blocks in ecx.
+        std::size_t top = 0;
+        if (loop_) {
+            as_.Zero32(Gpr::kRax);
+            top = as_.Here();
+        }
         Inputs();
         for (std::size_t i = 0; i < tape_.code.size() && !as_.Full(); ++i)
             Emit(i);
-        Outcome();
+        if (loop_)
+            NextBlock(top);
+        else
+            Outcome();
         return !failed_ && !as_.Full();
     }
 
@@ -232,26 +254,26 @@ private:
         // The candidates for registers: the slots of work, and in a block
         // the trial point's coordinates, which it computes.
         std::vector<int> order;
-        for (int s = mode_ == Mode::kBlock ? 0 : fixed_; s < slots; ++s)
+        for (int s = block_ ? 0 : fixed_; s < slots; ++s)
             if (s >= fixed_ || s < 2)
                 order.push_back(s);
         std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
             return uses[static_cast<std::size_t>(p)] > uses[static_cast<std::size_t>(q)];
         });
         int next = 0;
-        if (mode_ != Mode::kBlock) {
+        if (!block_) {
             H(Tape::kX).reg = 0;
             H(Tape::kY).reg = 1;
             next = 2;
         }
-        const int room = mode_ == Mode::kBlock ? kBlockPairs : kScalarRegisters;
+        const int room = wide_ ? kWideRegisters : block_ ? kBlockPairs : kScalarRegisters;
         for (int s : order) {
             if (next < room && (uses[static_cast<std::size_t>(s)] > 0 || s < 2))
                 H(s).reg = halves_ * next++;
             else if (uses[static_cast<std::size_t>(s)] > 0 || s < 2)
                 spilled_ = true;
         }
-        H(faults_).reg = mode_ == Mode::kBlock ? kBlockFaults : kScalarFaults;
+        H(faults_).reg = wide_ ? kWideFaults : block_ ? kBlockFaults : kScalarFaults;
         // Liveness, backward: the registers to keep across each call, and
         // the results that nothing reads.
         std::vector<bool> live(static_cast<std::size_t>(slots), false);
@@ -293,7 +315,7 @@ private:
         // The pointer to the results, which a call would clobber.
         if (calls_ && mode_ == Mode::kOutputs)
             as_.Mov(Gpr::kRbx, Gpr::kRdi);
-        if (calls_ && mode_ == Mode::kBlock)
+        if (calls_ && block_)
             as_.Mov(Gpr::kRbx, Gpr::kRdx);
     }
 
@@ -302,12 +324,14 @@ private:
     // reads them.
     void Inputs()
     {
-        if (mode_ == Mode::kBlock) {
+        if (block_) {
             for (int v : {Tape::kX, Tape::kY}) {
-                as_.Broadcast(kT0, Mem::At(Gpr::kRsi, 16 + 8 * v));  // g
-                as_.Broadcast(kT1, Mem::At(Gpr::kRsi, 8 * v));       // u
-                for (int h = 0; h < 2; ++h) {
-                    const int r = H(v).reg >= 0 ? H(v).reg + h : kBlockFaults + h;
+                as_.Broadcast(w_, kT0, Mem::At(Gpr::kRsi, 16 + 8 * v));  // g
+                as_.Broadcast(w_, kT1, Mem::At(Gpr::kRsi, 8 * v));       // u
+                for (int h = 0; h < halves_; ++h) {
+                    // Without a register of its own: in the fault bits'
+                    // registers, unused yet, or in g's, used up.
+                    const int r = H(v).reg >= 0 ? H(v).reg + h : wide_ ? kT0 : kBlockFaults + h;
                     as_.Op(Arith::kMul, w_, r, kT0, Mem::At(Gpr::kRdi, 32 * h));
                     as_.Op(Arith::kSub, w_, r, kT1, r);
                     if (H(v).reg < 0)
@@ -356,8 +380,11 @@ private:
             return;
         if (!home.saved)
             failed_ = true;
-        for (int h = 0; h < halves_; ++h)
-            as_.Load(w_, home.reg + h, HomeOf(v, h));
+        if (wide_ && v == faults_)
+            as_.MaskLoad(home.reg, HomeOf(v, 0));
+        else
+            for (int h = 0; h < halves_; ++h)
+                as_.Load(w_, home.reg + h, HomeOf(v, h));
         home.in_reg = true;
     }
     Src SourceOf(int v, int h)
@@ -417,7 +444,11 @@ private:
             const int r = RegOf(v, h, kT0);
             const int f = H(faults_).reg + h;
             as_.Op(Logic::kAnd, w_, kT1, r, Fixed(kExponent));
-            if (first) {
+            if (wide_) {
+                as_.EqualBits(w_, first ? f : kMaskTemp, kT1, Fixed(kExponent));
+                if (!first)
+                    as_.MaskOr(f, f, kMaskTemp);
+            } else if (first) {
                 as_.EqualBits(w_, f, kT1, Fixed(kExponent));
             } else {
                 as_.EqualBits(w_, kT1, kT1, Fixed(kExponent));
@@ -527,6 +558,24 @@ private:
     // where it is NaN; by masks of quiet comparisons.
     void Sign(const Instruction& in)
     {
+        if (wide_) {
+            // In AVX-512 the comparisons give masks, and the lanes take 1,
+            // -1 or a from them.
+            const Src s = SourceOf(in.a, 0);
+            const int u = s.IsReg() ? s.reg : kT1;
+            if (!s.IsReg())
+                as_.Load(w_, kT1, s.mem);
+            as_.Op(Logic::kXor, w_, kT0, kT0, kT0);
+            as_.Compare(w_, kMaskTemp, u, Fixed(kNought), x64::kGreater);
+            as_.LoadWhere(kT0, kMaskTemp, Fixed(kOne));
+            as_.Compare(w_, kMaskTemp, u, Fixed(kNought), x64::kLess);
+            as_.LoadWhere(kT0, kMaskTemp, Fixed(kMinusOne));
+            as_.Compare(w_, kMaskTemp, u, u, x64::kUnordered);
+            as_.MoveWhere(kT0, kMaskTemp, u);
+            Commit(in.dst, 0, kT0);
+            Defined(in.dst);
+            return;
+        }
         for (int h = 0; h < halves_; ++h) {
             const Src s = SourceOf(in.a, h);
             if (s.IsReg()) {
@@ -564,8 +613,11 @@ private:
         Home& home = H(v);
         if (home.reg < 0 || !home.in_reg || home.saved)
             return;
-        for (int h = 0; h < halves_; ++h)
-            as_.Store(w_, HomeOf(v, h), home.reg + h);
+        if (wide_ && v == faults_)
+            as_.MaskStore(HomeOf(v, 0), home.reg);
+        else
+            for (int h = 0; h < halves_; ++h)
+                as_.Store(w_, HomeOf(v, h), home.reg + h);
         home.saved = true;
     }
 
@@ -577,7 +629,7 @@ private:
         const Instruction& in = tape_.code[i];
         const bool binary = OpArity(in.op) == 2;
         const auto index = static_cast<std::size_t>(in.op);
-        if (mode_ == Mode::kBlock) {
+        if (block_) {
             Save(in.a);
             if (binary)
                 Save(in.b);
@@ -586,7 +638,7 @@ private:
             Save(v);
         if (started_)
             Save(faults_);
-        if (mode_ == Mode::kBlock) {
+        if (block_) {
             const auto pointer = [&](int v) {
                 if (IsConst(v))
                     return ConstOf(v);
@@ -626,7 +678,7 @@ private:
             home.in_reg = false;
         Home& d = H(in.dst);
         d.tested = false;
-        if (mode_ == Mode::kBlock) {
+        if (block_) {
             d.saved = true;
         } else if (d.reg >= 0) {
             as_.Move(w_, d.reg, 0);
@@ -647,8 +699,9 @@ private:
         const int f = H(faults_).reg;
         if (started_) {
             Ensure(faults_);
+        } else if (wide_) {
+            as_.MaskXor(f, f, f);  // only constants: nothing can fault
         } else {
-            // Only constants: nothing can fault.
             for (int h = 0; h < halves_; ++h)
                 as_.Op(Logic::kXor, w_, f + h, f + h, f + h);
         }
@@ -666,6 +719,14 @@ private:
             as_.Move(w_, 0, f);
             break;
         }
+        case Mode::kBlocks:
+        case Mode::kWideBlocks: break;  // NextBlock
+        case Mode::kWideBlock: {
+            const Gpr out = calls_ ? Gpr::kRbx : Gpr::kRdx;
+            as_.Store(w_, Mem::At(out, 0), RegOf(tape_.outputs[0], 0, kT0));
+            as_.MaskToGpr(Gpr::kRax, f);
+            break;
+        }
         case Mode::kBlock: {
             const Gpr out = calls_ ? Gpr::kRbx : Gpr::kRdx;
             for (int h = 0; h < 2; ++h)
@@ -677,12 +738,47 @@ private:
             break;
         }
         }
+        Leave();
+    }
+
+    // The end of a block in the loop: its values stored, and the loop left
+    // at the first block whose evaluation faulted, with its number in eax;
+    // else on to the next block, while there is one.
+    void NextBlock(std::size_t top)
+    {
+        for (int s : tape_.outputs)
+            Test(s);
+        for (int h = 0; h < halves_; ++h)
+            as_.Store(w_, Mem::At(Gpr::kRdx, 32 * h), RegOf(tape_.outputs[0], h, kT0));
+        std::size_t out = 0;
+        if (started_) {
+            const int f = H(faults_).reg;
+            if (wide_) {
+                as_.MaskTestAny(f);
+            } else {
+                as_.Op(Logic::kOr, w_, kT0, f, f + 1);
+                as_.TestAny(w_, kT0);
+            }
+            out = as_.JumpIfNotZero();
+        }
+        as_.AddImm(Gpr::kRdi, 8 * TapeCode::kBlock);
+        as_.AddImm(Gpr::kRdx, 8 * TapeCode::kBlock);
+        as_.AddImm32(Gpr::kRax, 1);
+        as_.Cmp32(Gpr::kRax, Gpr::kRcx);
+        as_.JumpIfNotZero(top);
+        if (started_)
+            as_.Bind(out);
+        Leave();
+    }
+
+    void Leave()
+    {
         if (framed_) {
             as_.Lea(Gpr::kRsp, Mem::At(Gpr::kRbp, -8));
             as_.Pop(Gpr::kRbx);
             as_.Pop(Gpr::kRbp);
         }
-        if (mode_ == Mode::kBlock)
+        if (block_)
             as_.ZeroUpper();
         as_.Ret();
     }
@@ -690,6 +786,9 @@ private:
     const Tape& tape_;
     const Mode mode_;
     Assembler& as_;
+    const bool block_;  // the block of points along a ray
+    const bool wide_;   // in zmm registers
+    const bool loop_;   // blocks one after the other
     const Width w_;
     const int halves_;
     const int home_bytes_;
@@ -761,20 +860,25 @@ TapeCode TapeCode::Interpreted(const Tape& tape)
     return code;
 }
 
-TapeCode TapeCode::Make(const Tape& tape)
+TapeCode TapeCode::Make(const Tape& tape, Vectors vectors)
 {
     TapeCode code = Interpreted(tape);
-    static const bool avx2 = x64::HasAvx2();
+    static const bool avx2 = x64::HasAvx2(), avx512 = x64::HasAvx512();
     if (!avx2 || !Compilable(tape))
         return code;
     Assembler as(kCodeLimit);
-    std::size_t at[3];
-    const Mode modes[3] = {Mode::kValue, Mode::kOutputs, Mode::kBlock};
+    std::size_t at[4];
+    const bool wide = avx512 && vectors == Vectors::kWidest;
+    const Mode modes[3] = {Mode::kValue, Mode::kOutputs, wide ? Mode::kWideBlock : Mode::kBlock};
     for (int m = 0; m < 3; ++m) {
         at[m] = as.Size();
         if (!Emitter(*code.tape_, modes[m], as).Run())
             return code;
     }
+    // The loop over blocks, where the tape calls no library function (it
+    // emits nothing otherwise).
+    at[3] = as.Size();
+    const bool blocks = Emitter(*code.tape_, wide ? Mode::kWideBlocks : Mode::kBlocks, as).Run();
     x64::ExecutableMemory memory(as.Finish(Table(tape)));
     if (!memory.Ready())
         return code;
@@ -782,6 +886,9 @@ TapeCode TapeCode::Make(const Tape& tape)
     code.value_ = code.memory_.Function<ValueCall>(at[0]);
     code.outputs_ = code.memory_.Function<OutputsCall>(at[1]);
     code.block_ = code.memory_.Function<BlockCall>(at[2]);
+    if (blocks)
+        code.blocks_ = code.memory_.Function<BlocksCall>(at[3]);
+    code.wide_ = wide;
     return code;
 }
 
@@ -811,6 +918,38 @@ unsigned TapeCode::InterpretBlock(const double* p, const double* ray, double* J,
             faulted |= 1u << i;
     }
     return faulted;
+}
+
+std::size_t TapeCode::Values(const double* p, std::size_t n, const double* ray, double* J) const
+{
+    const auto first = [](unsigned mask) { return static_cast<std::size_t>(__builtin_ctz(mask)); };
+    std::size_t done = 0;
+    if (blocks_ != nullptr) {
+        while (n - done >= kBlock) {
+            const std::size_t blocks = std::min<std::size_t>((n - done) / kBlock, std::size_t{1} << 30);
+            const std::size_t k = blocks_(p + done, ray, J + done, blocks);
+            if (k < blocks) {
+                // The block that faulted, again, for its points.
+                done += k * kBlock;
+                return done + first(Block(p + done, ray, J + done));
+            }
+            done += blocks * kBlock;
+        }
+    }
+    for (; n - done >= kBlock; done += kBlock)
+        if (const unsigned mask = Block(p + done, ray, J + done))
+            return done + first(mask);
+    if (done < n) {
+        // The rest, in a block filled up with its last point.
+        double q[kBlock], v[kBlock];
+        for (std::size_t i = 0; i < kBlock; ++i)
+            q[i] = p[std::min(done + i, n - 1)];
+        const unsigned mask = Block(q, ray, v) & ((1u << (n - done)) - 1);
+        std::copy(v, v + (n - done), J + done);
+        if (mask != 0)
+            return done + first(mask);
+    }
+    return n;
 }
 
 Fault TapeCode::FaultAt(double x, double y) const

@@ -27,17 +27,22 @@
 // flag of their own.
 class TapeCode {
 public:
+    // The vector registers of a block: the widest the processor has (zmm
+    // where it has AVX-512, else ymm), or ymm.
+    enum class Vectors { kWidest, kAvx2 };
     // The code of the tape (a copy is kept), where it can be made, and the
     // interpreter otherwise.
-    static TapeCode Make(const Tape& tape);
+    static TapeCode Make(const Tape& tape, Vectors vectors = Vectors::kWidest);
     // The interpreter alone, behind the same calls.
     static TapeCode Interpreted(const Tape& tape);
 
     TapeCode(TapeCode&&) noexcept = default;
     TapeCode& operator=(TapeCode&&) noexcept = default;
 
-    // Whether machine code runs the calls.
+    // Whether machine code runs the calls, and whether its blocks are in
+    // zmm registers.
     bool Ready() const { return memory_.Ready(); }
+    bool Wide() const { return wide_; }
 
     // The first output at (x, y).
     double Value(double x, double y) const { return value_(x, y, this).value; }
@@ -54,6 +59,12 @@ public:
     // whose evaluation faulted, bit i for p[i].
     unsigned Block(const double* p, const double* ray, double* J) const { return block_(p, ray, J, this); }
     static constexpr int kBlock = 8;
+    // The same at n step lengths p[0..n-1], a block of eight after the
+    // other (in one call of the code where the tape calls no library
+    // function), up to the first point whose evaluation faulted: returns
+    // its index, or n where none did. J holds the values of the points
+    // before it, and of the others of its block.
+    std::size_t Values(const double* p, std::size_t n, const double* ray, double* J) const;
     // Every output at (x, y) into out (the two of a gradient's tape, in
     // their order); true where the evaluation faulted.
     bool Outputs(double x, double y, double* out) const
@@ -78,6 +89,8 @@ private:
     using ValueCall = Scalar (*)(double x, double y, const TapeCode* self);
     using OutputsCall = double (*)(double x, double y, double* out, const TapeCode* self);
     using BlockCall = unsigned (*)(const double* p, const double* ray, double* J, const TapeCode* self);
+    // The number of the first block that faulted, or blocks.
+    using BlocksCall = unsigned (*)(const double* p, const double* ray, double* J, std::size_t blocks);
 
     TapeCode() = default;
     static Scalar InterpretValue(double x, double y, const TapeCode* self);
@@ -90,4 +103,6 @@ private:
     ValueCall value_ = nullptr;
     OutputsCall outputs_ = nullptr;
     BlockCall block_ = nullptr;
+    BlocksCall blocks_ = nullptr;  // none where the tape calls a library function
+    bool wide_ = false;
 };

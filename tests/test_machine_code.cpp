@@ -44,7 +44,7 @@ TEST(Encoder, InstructionsHaveTheAssemblersBytes)
     const Mem rsp0 = Mem::At(Gpr::kRsp, 0), rsp64 = Mem::At(Gpr::kRsp, 0x40), rsp4k = Mem::At(Gpr::kRsp, 0x1000);
     const Mem rdi = Mem::At(Gpr::kRdi, 0), rsi24 = Mem::At(Gpr::kRsi, 24), rbp_8 = Mem::At(Gpr::kRbp, -8),
               rbx8 = Mem::At(Gpr::kRbx, 8), rbp0 = Mem::At(Gpr::kRbp, 0);
-    const Width s = Width::kScalar, y = Width::kYmm;
+    const Width s = Width::kScalar, y = Width::kYmm, z = Width::kZmm;
     const Encoding cases[] = {
         {"vaddsd %xmm2, %xmm1, %xmm0", [=](Assembler& a) { a.Op(Arith::kAdd, s, 0, 1, 2); }, "c5f358c2"},
         {"vaddsd %xmm15, %xmm14, %xmm13", [=](Assembler& a) { a.Op(Arith::kAdd, s, 13, 14, 15); }, "c4410b58ef"},
@@ -77,8 +77,8 @@ TEST(Encoder, InstructionsHaveTheAssemblersBytes)
         {"vmovupd 0x1000(%rsp), %ymm3", [=](Assembler& a) { a.Load(y, 3, rsp4k); }, "c5fd109c2400100000"},
         {"vmovsd %xmm14, 8(%rbx)", [=](Assembler& a) { a.Store(s, rbx8, 14); }, "c57b117308"},
         {"vmovupd %ymm9, (%rsp)", [=](Assembler& a) { a.Store(y, rsp0, 9); }, "c57d110c24"},
-        {"vbroadcastsd 24(%rsi), %ymm13", [=](Assembler& a) { a.Broadcast(13, rsi24); }, "c4627d196e18"},
-        {"vbroadcastsd (%rdi), %ymm2", [=](Assembler& a) { a.Broadcast(2, rdi); }, "c4e27d1917"},
+        {"vbroadcastsd 24(%rsi), %ymm13", [=](Assembler& a) { a.Broadcast(y, 13, rsi24); }, "c4627d196e18"},
+        {"vbroadcastsd (%rdi), %ymm2", [=](Assembler& a) { a.Broadcast(y, 2, rdi); }, "c4e27d1917"},
         {"vmovmskpd %ymm12, %ecx", [=](Assembler& a) { a.SignBits(y, Gpr::kRcx, 12); }, "c4c17d50cc"},
         {"vmovmskpd %xmm1, %eax", [=](Assembler& a) { a.SignBits(s, Gpr::kRax, 1); }, "c5f950c1"},
         {"vzeroupper", [=](Assembler& a) { a.ZeroUpper(); }, "c5f877"},
@@ -99,6 +99,44 @@ TEST(Encoder, InstructionsHaveTheAssemblersBytes)
         {"or %ecx, %eax", [=](Assembler& a) { a.Or32(Gpr::kRax, Gpr::kRcx); }, "09c8"},
         {"call *%rax", [=](Assembler& a) { a.Call(Gpr::kRax); }, "ffd0"},
         {"ret", [=](Assembler& a) { a.Ret(); }, "c3"},
+        // AVX-512: EVEX with a 32-bit displacement where the assembler
+        // would scale an 8-bit one; masks; the flags of a loop.
+        {"vaddpd %zmm2, %zmm1, %zmm0", [=](Assembler& a) { a.Op(Arith::kAdd, z, 0, 1, 2); }, "62f1f54858c2"},
+        {"vsubpd %zmm15, %zmm14, %zmm13", [=](Assembler& a) { a.Op(Arith::kSub, z, 13, 14, 15); }, "62518d485cef"},
+        {"vdivpd 0x40(%rsp), %zmm9, %zmm8", [=](Assembler& a) { a.Op(Arith::kDiv, z, 8, 9, rsp64); },
+         "6271b5485e842440000000"},
+        {"vmulpd (%rdi), %zmm14, %zmm0", [=](Assembler& a) { a.Op(Arith::kMul, z, 0, 14, rdi); }, "62f18d485907"},
+        {"vaddpd 0(%rbp), %zmm4, %zmm5", [=](Assembler& a) { a.Op(Arith::kAdd, z, 5, 4, rbp0); },
+         "62f1dd4858ad00000000"},
+        {"vpandq %zmm3, %zmm11, %zmm6", [=](Assembler& a) { a.Op(Logic::kAnd, z, 6, 11, 3); }, "62f1a548dbf3"},
+        {"vporq 0x1000(%rsp), %zmm12, %zmm12", [=](Assembler& a) { a.Op(Logic::kOr, z, 12, 12, rsp4k); },
+         "62719d48eba42400100000"},
+        {"vpxorq %zmm15, %zmm15, %zmm15", [=](Assembler& a) { a.Op(Logic::kXor, z, 15, 15, 15); }, "62518548efff"},
+        {"vpcmpeqq 0x40(%rsp), %zmm14, %k1", [=](Assembler& a) { a.EqualBits(z, 1, 14, rsp64); },
+         "62f28d48298c2440000000"},
+        {"vcmppd $0x1e, %zmm2, %zmm9, %k3", [=](Assembler& a) { a.Compare(z, 3, 9, 2, kGreater); }, "62f1b548c2da1e"},
+        {"vcmppd $0x11, (%rsp), %zmm12, %k2", [=](Assembler& a) { a.Compare(z, 2, 12, rsp0, kLess); },
+         "62f19d48c2142411"},
+        {"vsqrtpd %zmm11, %zmm2", [=](Assembler& a) { a.Sqrt(z, 2, 7, 11); }, "62d1fd4851d3"},
+        {"vmovapd %zmm13, %zmm1", [=](Assembler& a) { a.Move(z, 1, 13); }, "62d1fd4828cd"},
+        {"vmovupd 0x20(%rdi), %zmm10", [=](Assembler& a) { a.Load(z, 10, Mem::At(Gpr::kRdi, 0x20)); },
+         "6271fd48109720000000"},
+        {"vmovupd %zmm9, (%rdx)", [=](Assembler& a) { a.Store(z, Mem::At(Gpr::kRdx, 0), 9); }, "6271fd48110a"},
+        {"vbroadcastsd 16(%rsi), %zmm13", [=](Assembler& a) { a.Broadcast(z, 13, Mem::At(Gpr::kRsi, 16)); },
+         "6272fd4819ae10000000"},
+        {"vmovupd 0x40(%rsp), %zmm14{%k2}", [=](Assembler& a) { a.LoadWhere(14, 2, rsp64); }, "6271fd4a10b42440000000"},
+        {"vmovapd %zmm10, %zmm9{%k2}", [=](Assembler& a) { a.MoveWhere(9, 2, 10); }, "6251fd4a28ca"},
+        {"korw %k2, %k1, %k1", [=](Assembler& a) { a.MaskOr(1, 1, 2); }, "c5f445ca"},
+        {"kxorw %k1, %k1, %k1", [=](Assembler& a) { a.MaskXor(1, 1, 1); }, "c5f447c9"},
+        {"kmovw %k1, %eax", [=](Assembler& a) { a.MaskToGpr(Gpr::kRax, 1); }, "c5f893c1"},
+        {"kmovw 0x40(%rsp), %k1", [=](Assembler& a) { a.MaskLoad(1, rsp64); }, "c5f8904c2440"},
+        {"kmovw %k1, 0x1000(%rsp)", [=](Assembler& a) { a.MaskStore(rsp4k, 1); }, "c5f8918c2400100000"},
+        {"kortestw %k1, %k1", [=](Assembler& a) { a.MaskTestAny(1); }, "c5f898c9"},
+        {"vptest %ymm14, %ymm14", [=](Assembler& a) { a.TestAny(y, 14); }, "c4427d17f6"},
+        {"add $64, %rdi", [=](Assembler& a) { a.AddImm(Gpr::kRdi, 64); }, "4883c740"},
+        {"add $1, %eax", [=](Assembler& a) { a.AddImm32(Gpr::kRax, 1); }, "83c001"},
+        {"cmp %ecx, %eax", [=](Assembler& a) { a.Cmp32(Gpr::kRax, Gpr::kRcx); }, "39c8"},
+        {"xor %eax, %eax", [=](Assembler& a) { a.Zero32(Gpr::kRax); }, "31c0"},
     };
     for (const Encoding& c : cases) {
         Assembler as(64);
@@ -127,6 +165,20 @@ TEST(Encoder, ReferencesToTheTableAreResolved)
     EXPECT_EQ(out[16], 0x11);
     EXPECT_EQ(out[17], 0xcc);  // the gap before the table
     EXPECT_EQ(out[64], 0xab);
+}
+
+// A jump back to a place written before, and one forward bound later.
+TEST(Encoder, JumpsReachTheirPlaces)
+{
+    Assembler as(64);
+    as.Zero32(Gpr::kRax);
+    const std::size_t top = as.Here();
+    as.AddImm32(Gpr::kRax, 1);
+    as.JumpIfNotZero(top);  // at 5, to 2
+    const std::size_t jump = as.JumpIfNotZero();
+    as.Ret();
+    as.Bind(jump);  // at 11, to 18
+    EXPECT_EQ(Hex(as.Finish({}), as.Size()), "31c083c0010f85f7ffffff0f8501000000c3");
 }
 
 // No instruction is written past the limit; the assembler then says it is
@@ -188,8 +240,12 @@ TEST(ExecutableMemory, RunsCodeThatIsNotWritable)
 TEST(ExecutableMemory, NothingToMapIsNotReady) { EXPECT_FALSE(ExecutableMemory(std::vector<std::uint8_t>{}).Ready()); }
 
 #if defined(__x86_64__)
-// The test agrees with the compiler's, which also asks the system.
-TEST(Avx2, AgreesWithTheCompilersTest) { EXPECT_EQ(HasAvx2(), __builtin_cpu_supports("avx2") != 0); }
+// The tests agree with the compiler's, which also ask the system.
+TEST(Avx2, AgreesWithTheCompilersTest)
+{
+    EXPECT_EQ(HasAvx2(), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(HasAvx512(), __builtin_cpu_supports("avx512f") != 0);
+}
 #endif
 
 }  // namespace

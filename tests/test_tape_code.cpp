@@ -30,13 +30,20 @@ bool Same(double a, double b)
     return (std::isnan(a) && std::isnan(b)) || BitCast<std::uint64_t>(a) == BitCast<std::uint64_t>(b);
 }
 
-// Machine code where this processor runs it, and the interpreter behind the
-// same calls: both must give the interpreter's answers.
+// Machine code where this processor runs it, its blocks in the widest
+// registers and in AVX2's, and the interpreter behind the same calls: all
+// must give the interpreter's answers.
 struct Kind {
     const char* name;
     TapeCode (*make)(const Tape&);
+    bool compiled;  // where the processor has AVX2
+    bool wide;      // where it has AVX-512
 };
-const Kind kKinds[] = {{"code", TapeCode::Make}, {"interpreted", TapeCode::Interpreted}};
+const Kind kKinds[] = {
+    {"code", [](const Tape& t) { return TapeCode::Make(t); }, true, true},
+    {"code, AVX2 blocks", [](const Tape& t) { return TapeCode::Make(t, TapeCode::Vectors::kAvx2); }, true, false},
+    {"interpreted", TapeCode::Interpreted, false, false},
+};
 
 struct Point {
     double x, y;
@@ -119,6 +126,31 @@ Answer Interpret(TapeEvaluator& eval, const Tape& tape, double x, double y)
             }
             if (mask >> TapeCode::kBlock)
                 return ::testing::AssertionFailure() << "block mask past its points: " << mask;
+            // Many step lengths, whole blocks and a rest: the values up to
+            // the first point that faulted, and its index.
+            for (std::size_t n : {std::size_t{43}, std::size_t{8}, std::size_t{3}}) {
+                std::vector<double> steps(n), values(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    steps[i] = kSteps[i % TapeCode::kBlock] * static_cast<double>(1 + i / TapeCode::kBlock);
+                const std::size_t at = code.Values(steps.data(), n, ray, values.data());
+                std::size_t want_at = n;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double x = TrialCoordinate(ray[0], ray[2], steps[i]);
+                    const double y = TrialCoordinate(ray[1], ray[3], steps[i]);
+                    const Answer point = Interpret(eval, tape, x, y);
+                    if (point.faulted) {
+                        want_at = i;
+                        break;
+                    }
+                    if (!Same(values[i], point.out[0]))
+                        return ::testing::AssertionFailure()
+                               << "values, point " << i << " of " << n << " at " << x << ", " << y << ": " << values[i]
+                               << ", interpreter " << point.out[0];
+                }
+                if (at != want_at)
+                    return ::testing::AssertionFailure()
+                           << "values of " << n << " faulted first at " << at << ", the interpreter at " << want_at;
+            }
         }
     }
     return ::testing::AssertionSuccess();
@@ -146,10 +178,9 @@ TEST(TapeCode, RandomExpressionsAndTheirGradientsGiveTheInterpretersBits)
             const int gx = Derive(g, f, Op::kX), gy = Derive(g, f, Op::kY);
             const Tape gradient = Compile(g, {gx, gy});
             const TapeCode code = kind.make(value), derived = kind.make(gradient);
-            if (kind.make == TapeCode::Make && x64::HasAvx2()) {
-                EXPECT_TRUE(code.Ready()) << c.text;
-                EXPECT_TRUE(derived.Ready()) << c.text;
-            }
+            EXPECT_EQ(code.Ready(), kind.compiled && x64::HasAvx2()) << c.text;
+            EXPECT_EQ(derived.Ready(), kind.compiled && x64::HasAvx2()) << c.text;
+            EXPECT_EQ(code.Wide(), kind.wide && x64::HasAvx512()) << c.text;
             EXPECT_TRUE(Agrees(code, points, &faulted)) << kind.name << ": " << c.text << "\n" << TapeText(value);
             EXPECT_TRUE(Agrees(derived, points)) << kind.name << ": gradient of " << c.text << "\n"
                                                  << TapeText(gradient);
@@ -308,16 +339,22 @@ TEST(TapeCode, MoreValuesThanRegistersAcrossLibraryCalls)
                 ")";
         texts.push_back(t);
     }
+    // x and y read once each, where many values are live: the trial
+    // point's coordinates get no register.
+    std::string t = "cos(y)";
+    for (int i = 20; i >= 1; --i)
+        t = "(sin(x) + " + std::to_string(i) + ")*(" + t + ")";
+    texts.push_back(t);
     const std::vector<Point> points = Points();
     for (const std::string& text : texts) {
         Graph g;
         int f = -1;
         const Tape value = ValueTape(text.c_str(), g, f);
         const Tape gradient = Compile(g, {Derive(g, f, Op::kX), Derive(g, f, Op::kY)});
-        EXPECT_GT(value.slots - static_cast<int>(value.initial.size()), 24) << text;
+        EXPECT_GT(value.slots - static_cast<int>(value.initial.size()), 16) << text;
         for (const Kind& kind : kKinds) {
             const TapeCode code = kind.make(value), derived = kind.make(gradient);
-            EXPECT_EQ(code.Ready(), kind.make == TapeCode::Make && x64::HasAvx2()) << text;
+            EXPECT_EQ(code.Ready(), kind.compiled && x64::HasAvx2()) << text;
             EXPECT_TRUE(Agrees(code, points)) << kind.name << ": " << text;
             EXPECT_TRUE(Agrees(derived, points)) << kind.name << ": gradient of " << text;
         }
