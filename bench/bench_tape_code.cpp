@@ -24,7 +24,7 @@ constexpr int kPoints = 1024;
 
 // Points round Jn's minima, as a descent meets them, and step lengths along
 // a ray from one of them.
-struct PointSet {
+struct alignas(64) PointSet {
     double x[kPoints], y[kPoints], p[kPoints];
     PointSet()
     {
@@ -189,7 +189,7 @@ void BlockCode(benchmark::State& state)
     const TapeCode& code = Code();
     for (auto _ : state) {
         for (int i = 0; i < kPoints; i += TapeCode::kBlock) {
-            double J[TapeCode::kBlock];
+            alignas(64) double J[TapeCode::kBlock];
             benchmark::DoNotOptimize(code.Block(kSet.p + i, kRay.r, J));
             benchmark::DoNotOptimize(J);
         }
@@ -203,7 +203,7 @@ void ValuesCode(benchmark::State& state)
     const TapeCode& code = Code();
     for (auto _ : state) {
         for (int i = 0; i < kPoints; i += 256) {
-            double J[256];
+            alignas(64) double J[256];
             benchmark::DoNotOptimize(code.Values(kSet.p + i, 256, kRay.r, J));
             benchmark::DoNotOptimize(J);
         }
@@ -215,7 +215,7 @@ void ValuesCodeByBlocks(benchmark::State& state)
     const TapeCode& code = Code();
     for (auto _ : state) {
         for (int i = 0; i < kPoints; i += 256) {
-            double J[256];
+            alignas(64) double J[256];
             for (int j = 0; j < 256; j += TapeCode::kBlock)
                 benchmark::DoNotOptimize(code.Block(kSet.p + i + j, kRay.r, J + j));
             benchmark::DoNotOptimize(J);
@@ -228,7 +228,7 @@ void ValuesCodeAvx2(benchmark::State& state)
     static const TapeCode code = TapeCode::Make(Jn().value, TapeCode::Vectors::kAvx2);
     for (auto _ : state) {
         for (int i = 0; i < kPoints; i += 256) {
-            double J[256];
+            alignas(64) double J[256];
             benchmark::DoNotOptimize(code.Values(kSet.p + i, 256, kRay.r, J));
             benchmark::DoNotOptimize(J);
         }
@@ -240,7 +240,7 @@ void BlockCodeAvx2(benchmark::State& state)
     static const TapeCode code = TapeCode::Make(Jn().value, TapeCode::Vectors::kAvx2);
     for (auto _ : state) {
         for (int i = 0; i < kPoints; i += TapeCode::kBlock) {
-            double J[TapeCode::kBlock];
+            alignas(64) double J[TapeCode::kBlock];
             benchmark::DoNotOptimize(code.Block(kSet.p + i, kRay.r, J));
             benchmark::DoNotOptimize(J);
         }
@@ -253,7 +253,7 @@ void BlockCodeInterpreted(benchmark::State& state)
     static const TapeCode code = TapeCode::Interpreted(Jn().value);
     for (auto _ : state) {
         for (int i = 0; i < kPoints; i += TapeCode::kBlock) {
-            double J[TapeCode::kBlock];
+            alignas(64) double J[TapeCode::kBlock];
             benchmark::DoNotOptimize(code.Block(kSet.p + i, kRay.r, J));
             benchmark::DoNotOptimize(J);
         }

@@ -196,6 +196,7 @@ public:
         // The loop: the number of the block in eax, the blocks in ecx.
         std::size_t top = 0;
         if (loop_) {
+            LoadHoisted();
             as_.Zero32(Gpr::kRax);
             top = as_.Here();
         }
@@ -274,6 +275,8 @@ private:
                 spilled_ = true;
         }
         H(faults_).reg = wide_ ? kWideFaults : block_ ? kBlockFaults : kScalarFaults;
+        if (loop_)
+            Hoist(halves_ * next, wide_ ? kWideRegisters : 2 * kBlockPairs, uses);
         // Liveness, backward: the registers to keep across each call, and
         // the results that nothing reads.
         std::vector<bool> live(static_cast<std::size_t>(slots), false);
@@ -296,6 +299,42 @@ private:
                 live[static_cast<std::size_t>(in.b)] = true;
         }
     }
+
+    // In a loop over blocks, the registers that no value takes hold what
+    // every block reads, loaded once before the loop: the ray's u and g,
+    // the mask of the exponent's bits, and the most used constants.
+    void Hoist(int first_free, int end, const std::vector<int>& uses)
+    {
+        int next = first_free;
+        for (int i : {2, 0, 3, 1})  // g0, u0, g1, u1
+            if (next < end)
+                ray_reg_[i] = next++;
+        if (next < end)
+            exponent_reg_ = next++;
+        std::vector<int> constants;
+        for (int v = 2; v < fixed_; ++v)
+            if (uses[static_cast<std::size_t>(v)] > 0)
+                constants.push_back(v);
+        std::stable_sort(constants.begin(), constants.end(), [&](int p, int q) {
+            return uses[static_cast<std::size_t>(p)] > uses[static_cast<std::size_t>(q)];
+        });
+        const_reg_.assign(static_cast<std::size_t>(fixed_), -1);
+        for (int v : constants)
+            if (next < end)
+                const_reg_[static_cast<std::size_t>(v)] = next++;
+    }
+    void LoadHoisted()
+    {
+        for (int i = 0; i < 4; ++i)
+            if (ray_reg_[i] >= 0)
+                as_.Broadcast(w_, ray_reg_[i], Mem::At(Gpr::kRsi, 8 * i));
+        if (exponent_reg_ >= 0)
+            as_.Load(w_, exponent_reg_, Fixed(kExponent));
+        for (int v = 2; v < fixed_; ++v)
+            if (ConstReg(v) >= 0)
+                as_.Load(w_, ConstReg(v), ConstOf(v));
+    }
+    int ConstReg(int v) const { return const_reg_.empty() ? -1 : const_reg_[static_cast<std::size_t>(v)]; }
 
     // The frame: rbp and rbx kept, the stack aligned to 32 bytes, and
     // the homes below, each page touched in turn so that the stack's guard
@@ -326,14 +365,18 @@ private:
     {
         if (block_) {
             for (int v : {Tape::kX, Tape::kY}) {
-                as_.Broadcast(w_, kT0, Mem::At(Gpr::kRsi, 16 + 8 * v));  // g
-                as_.Broadcast(w_, kT1, Mem::At(Gpr::kRsi, 8 * v));       // u
+                const int g = ray_reg_[2 + v] >= 0 ? ray_reg_[2 + v] : kT0;
+                const int u = ray_reg_[v] >= 0 ? ray_reg_[v] : kT1;
+                if (g == kT0)
+                    as_.Broadcast(w_, kT0, Mem::At(Gpr::kRsi, 16 + 8 * v));
+                if (u == kT1)
+                    as_.Broadcast(w_, kT1, Mem::At(Gpr::kRsi, 8 * v));
                 for (int h = 0; h < halves_; ++h) {
                     // Without a register of its own: in the fault bits'
                     // registers, unused yet, or in g's, used up.
                     const int r = H(v).reg >= 0 ? H(v).reg + h : wide_ ? kT0 : kBlockFaults + h;
-                    as_.Op(Arith::kMul, w_, r, kT0, Mem::At(Gpr::kRdi, 32 * h));
-                    as_.Op(Arith::kSub, w_, r, kT1, r);
+                    as_.Op(Arith::kMul, w_, r, g, Mem::At(Gpr::kRdi, 32 * h));
+                    as_.Op(Arith::kSub, w_, r, u, r);
                     if (H(v).reg < 0)
                         as_.Store(w_, HomeOf(v, h), r);
                 }
@@ -362,7 +405,10 @@ private:
     {
         Src s;
         if (IsConst(v)) {
-            s.mem = ConstOf(v);
+            if (ConstReg(v) >= 0)
+                s.reg = ConstReg(v);
+            else
+                s.mem = ConstOf(v);
         } else if (H(v).reg >= 0 && H(v).in_reg) {
             s.reg = H(v).reg + h;
         } else {
@@ -443,17 +489,20 @@ private:
         for (int h = 0; h < halves_; ++h) {
             const int r = RegOf(v, h, kT0);
             const int f = H(faults_).reg + h;
-            as_.Op(Logic::kAnd, w_, kT1, r, Fixed(kExponent));
-            if (wide_) {
-                as_.EqualBits(w_, first ? f : kMaskTemp, kT1, Fixed(kExponent));
-                if (!first)
-                    as_.MaskOr(f, f, kMaskTemp);
-            } else if (first) {
-                as_.EqualBits(w_, f, kT1, Fixed(kExponent));
-            } else {
-                as_.EqualBits(w_, kT1, kT1, Fixed(kExponent));
+            const Src e = exponent_reg_ >= 0 ? Src{exponent_reg_, {}} : Src{-1, Fixed(kExponent)};
+            if (e.IsReg())
+                as_.Op(Logic::kAnd, w_, kT1, r, e.reg);
+            else
+                as_.Op(Logic::kAnd, w_, kT1, r, e.mem);
+            const int d = wide_ ? (first ? f : kMaskTemp) : first ? f : kT1;
+            if (e.IsReg())
+                as_.EqualBits(w_, d, kT1, e.reg);
+            else
+                as_.EqualBits(w_, d, kT1, e.mem);
+            if (!first && wide_)
+                as_.MaskOr(f, f, kMaskTemp);
+            else if (!first)
                 as_.Op(Logic::kOr, w_, f, f, kT1);
-            }
         }
         started_ = true;
         H(faults_).in_reg = true;
@@ -495,10 +544,11 @@ private:
             std::swap(a, b);
         // A constant first operand, the same in both halves, is loaded
         // once, into the temporary that no result goes through.
-        if (IsConst(a))
+        const bool once = IsConst(a) && ConstReg(a) < 0;
+        if (once)
             as_.Load(w_, kT1, ConstOf(a));
         for (int h = 0; h < halves_; ++h) {
-            const int ra = IsConst(a) ? kT1 : RegOf(a, h, kT0);
+            const int ra = once ? kT1 : RegOf(a, h, kT0);
             const Src sb = SourceOf(b, h);
             const int d = Target(in.dst, h);
             Op(op, d, ra, sb);
@@ -798,6 +848,9 @@ private:
     std::vector<bool> read_;              // slots read by an operation
     std::vector<std::vector<int>> keep_;  // at each call, the values in registers needed after it
     std::vector<bool> unread_;            // operations whose result nothing reads
+    int ray_reg_[4] = {-1, -1, -1, -1};   // in a loop: u0, u1, g0, g1 held in registers
+    int exponent_reg_ = -1;               // and the mask of the exponent's bits
+    std::vector<int> const_reg_;          // and constants, by slot
     bool calls_ = false;                  // any call of the library
     bool spilled_ = false;                // any value without a register
     bool framed_ = false;
