@@ -39,10 +39,12 @@ namespace {
 // constant) or the result of an instruction, numbered from kFirstResult.
 constexpr int kFirstResult = 1 << 30;
 
+// An instruction whose result and operands are values; the result of the
+// i-th is the value kFirstResult + i.
 struct Draft {
     Op op;
     int k;
-    int dst, a, b;  // values
+    int a, b;
 };
 
 class Compiler {
@@ -70,9 +72,8 @@ private:
 
     int Push(Op op, int a, int b = Tape::kX, int k = 0)
     {
-        const int dst = kFirstResult + static_cast<int>(drafts_.size());
-        drafts_.push_back({op, k, dst, a, b});
-        return dst;
+        drafts_.push_back({op, k, a, b});
+        return kFirstResult + static_cast<int>(drafts_.size()) - 1;
     }
 
     // The value of node root, its operations emitted in the order of
