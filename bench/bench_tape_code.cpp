@@ -266,48 +266,51 @@ void BlockCodeInterpreted(benchmark::State& state)
 // Blocks of eight step lengths along the ray: the built-in's arithmetic as
 // the walk inlines it, and the interpreter's lanes, with the registers of
 // each instruction set.
-#define DESCENT_BENCH_BLOCKS                                                             \
-    constexpr int kParts = kBlock / kLanes;                                              \
-    Lanes Load(const double* p)                                                          \
-    {                                                                                    \
-        Lanes v;                                                                         \
-        __builtin_memcpy(&v, p, sizeof v);                                               \
-        return v;                                                                        \
-    }                                                                                    \
-    void BuiltIn(benchmark::State& state)                                                \
-    {                                                                                    \
-        const Lanes u0 = kRay.r[0] - Lanes{}, u1 = kRay.r[1] - Lanes{};                  \
-        const Lanes g0 = kRay.r[2] - Lanes{}, g1 = kRay.r[3] - Lanes{};                  \
-        for (auto _ : state) {                                                           \
-            for (int i = 0; i < kPoints; i += kBlock) {                                  \
-                Lanes v[kParts];                                                         \
-                for (int q = 0; q < kParts; ++q) {                                       \
-                    const Lanes p = Load(kSet.p + i + q * kLanes);                       \
-                    v[q] = JnAt(TrialCoordinate(u0, g0, p), TrialCoordinate(u1, g1, p)); \
-                }                                                                        \
-                benchmark::DoNotOptimize(v);                                             \
-            }                                                                            \
-        }                                                                                \
-        state.SetItemsProcessed(state.iterations() * kPoints);                           \
-    }                                                                                    \
-    void Tape(benchmark::State& state)                                                   \
-    {                                                                                    \
-        const Lanes u0 = kRay.r[0] - Lanes{}, u1 = kRay.r[1] - Lanes{};                  \
-        const Lanes g0 = kRay.r[2] - Lanes{}, g1 = kRay.r[3] - Lanes{};                  \
-        LaneTape eval(Jn().value);                                                       \
-        for (auto _ : state) {                                                           \
-            for (int i = 0; i < kPoints; i += kBlock) {                                  \
-                Lanes x[kParts], y[kParts], v[kParts];                                   \
-                for (int q = 0; q < kParts; ++q) {                                       \
-                    const Lanes p = Load(kSet.p + i + q * kLanes);                       \
-                    x[q] = TrialCoordinate(u0, g0, p);                                   \
-                    y[q] = TrialCoordinate(u1, g1, p);                                   \
-                }                                                                        \
-                benchmark::DoNotOptimize(eval.Eval(x, y, v));                            \
-                benchmark::DoNotOptimize(v);                                             \
-            }                                                                            \
-        }                                                                                \
-        state.SetItemsProcessed(state.iterations() * kPoints);                           \
+#define DESCENT_BENCH_BLOCKS                                            \
+    constexpr int kParts = kBlock / kLanes;                             \
+    Lanes Load(const double* p)                                         \
+    {                                                                   \
+        Lanes v;                                                        \
+        __builtin_memcpy(&v, p, sizeof v);                              \
+        return v;                                                       \
+    }                                                                   \
+    void BuiltIn(benchmark::State& state)                               \
+    {                                                                   \
+        const Lanes u0 = kRay.r[0] - Lanes{}, u1 = kRay.r[1] - Lanes{}; \
+        const Lanes g0 = kRay.r[2] - Lanes{}, g1 = kRay.r[3] - Lanes{}; \
+        for (auto _ : state) {                                          \
+            for (int i = 0; i < kPoints; i += kBlock) {                 \
+                Lanes v[kParts];                                        \
+                for (int q = 0; q < kParts; ++q) {                      \
+                    const Lanes p = Load(kSet.p + i + q * kLanes);      \
+                    Lanes x0, x1;                                       \
+                    TrialCoordinateOf(u0, g0, p, x0);                   \
+                    TrialCoordinateOf(u1, g1, p, x1);                   \
+                    JnOf(x0, x1, v[q]);                                 \
+                }                                                       \
+                benchmark::DoNotOptimize(v);                            \
+            }                                                           \
+        }                                                               \
+        state.SetItemsProcessed(state.iterations() * kPoints);          \
+    }                                                                   \
+    void Tape(benchmark::State& state)                                  \
+    {                                                                   \
+        const Lanes u0 = kRay.r[0] - Lanes{}, u1 = kRay.r[1] - Lanes{}; \
+        const Lanes g0 = kRay.r[2] - Lanes{}, g1 = kRay.r[3] - Lanes{}; \
+        LaneTape eval(Jn().value);                                      \
+        for (auto _ : state) {                                          \
+            for (int i = 0; i < kPoints; i += kBlock) {                 \
+                Lanes x[kParts], y[kParts], v[kParts];                  \
+                for (int q = 0; q < kParts; ++q) {                      \
+                    const Lanes p = Load(kSet.p + i + q * kLanes);      \
+                    TrialCoordinateOf(u0, g0, p, x[q]);                 \
+                    TrialCoordinateOf(u1, g1, p, y[q]);                 \
+                }                                                       \
+                benchmark::DoNotOptimize(eval.Eval(x, y, v));           \
+                benchmark::DoNotOptimize(v);                            \
+            }                                                           \
+        }                                                               \
+        state.SetItemsProcessed(state.iterations() * kPoints);          \
     }
 
 #if defined(__x86_64__)

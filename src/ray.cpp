@@ -279,6 +279,6 @@ std::uint64_t TypedRay::BlocksOfMadePoints(line::ScanState& w, const double* s, 
 
 void TypedRay::Values(const double* alf, double* value, int n) const
 {
-    for (int i = 0; i < n; ++i)
-        value[i] = (*this)(alf[i]);
+    const double ray[4] = {u0, u1, g0, g1};
+    f->Values(alf, n, ray, value);
 }
