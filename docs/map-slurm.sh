@@ -25,6 +25,11 @@
 #SBATCH --output=descent-map-%A_%a.log
 set -euo pipefail
 
+# Run by hand, outside a job array, it has no tile to compute.
+if [ -z "${SLURM_ARRAY_TASK_ID:-}" ]; then
+    echo "map-slurm.sh: not a task of a Slurm job array (no SLURM_ARRAY_TASK_ID): submit it with sbatch $0" >&2
+    exit 2
+fi
 tiles=${DESCENT_MAP_TILES:-16}
 size=${DESCENT_MAP_SIZE:-4096,4096}
 k=$SLURM_ARRAY_TASK_ID

@@ -15,8 +15,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "original point, then finds a minimum of Jn(x, y) = (y - x^2)^2 + (1 - x^2)^2\n"
   "by steepest descent.\n"
   "descent-plot runs the same descent and writes its trace as CSV and its path\n"
-  "as SVG. descent-map runs it from every cell of a window and maps where each\n"
-  "start goes, as PNG and CSV.")
+  "as an SVG figure. descent-map runs it from every cell of a window and maps\n"
+  "where each start goes, as a PNG picture, an SVG figure and CSV.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -70,8 +70,7 @@ if(DESCENT_PACKAGE)
 
   # The copyright file in Debian's machine-readable form, from LICENSE.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" holder "${license}")
-  set(holder "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^Copyright \\(c\\) " "" holder "${DESCENT_COPYRIGHT}")
   string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n\n" "" terms "${license}")
   string(STRIP "${terms}" terms)
   string(REPLACE "\n\n" "\n.\n" terms "${terms}")

@@ -22,7 +22,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 names=() files=() anchors=() froms=() tos=() groups=() equivalent=()
 # mutation NAME FILE ANCHOR FROM TO GROUP [WHY]
-# GROUP: lib (the library's tests) or plot (descent-plot's tests). WHY, when
+# GROUP: lib (the library's tests), plot (descent-plot's tests), explorer
+# (the explorer's WebAssembly module against the native build) or output
+# (the tests of the output writer, through descent-plot). WHY, when
 # given, says why no test can catch the change (an equivalent mutation), or,
 # starting with "known:", why a survivor is left.
 mutation() {
@@ -159,17 +161,17 @@ mutation "TrapsHeld does not restore" $L 'class TrapsHeld' '~TrapsHeld() { _mm_s
 mutation "a NaN keeps the scan going" src/scan_points.h 'struct GoOn' 'return u1 >= u2 && Below(b);' \
     'return !(u1 < u2) && Below(b);' lib
 
-W=src/ray_walk.inc
-mutation "the walk's state keeps its old left end" $W 'std::uint64_t WalkOf(' 'line::ScanState{at[i - 2],' \
+W=src/ray_blocks.inc
+mutation "the walk's state keeps its old left end" $W 'std::uint64_t ShiftThroughBlocks(' 'line::ScanState{at[i - 2],' \
     'line::ScanState{w.a,' lib
-mutation "the walk passes a block where a lane stops" $W 'std::uint64_t WalkOf(' 'if (mask != kAll ||' \
+mutation "the walk passes a block where a lane stops" $W 'std::uint64_t ShiftThroughBlocks(' 'if (mask != kAll ||' \
     'if (mask == 0 ||' lib
-mutation "the walk counts a block too few" $W 'std::uint64_t WalkOf(' 'made += blocks * kBlock;' \
+mutation "the walk counts a block too few" $W 'std::uint64_t ShiftThroughBlocks(' 'made += blocks * kBlock;' \
     'made += (blocks - 1) * kBlock;' lib
 
 S=src/min_lib1.cpp
 mutation "the forecast golden section on segments whose square overflows" $S 'double Min2(RunContext& r' \
-    ' && std::fabs(r.b - r.a) <= 0x1p500' '' lib
+    'std::fabs(r.b - r.a) <= 0x1p500' 'true' lib
 mutation "the least length that goes on taken as e" $S 'double LeastGoingLength(' 'if (Goes(0, e))' \
     'if (e > 0) return e; if (Goes(0, e))' lib
 mutation "the least length that goes on, one too many" $S 'double LeastGoingLength(' 'return BitCast<double>(hi);' \
@@ -181,9 +183,82 @@ mutation "reader's white space without \\v" $N 'bool IsSpace(' " || c == '\\v'" 
 mutation "reader's white space without \\f" $N 'bool IsSpace(' " || c == '\\f'" '' lib
 
 P=tools/descent_plot.cpp
-mutation "descent-plot without its fault report" $P 'int main(' 'EnableFaultReport();' '' plot
+mutation "descent-plot without its fault report" $P 'int main(' 'if (trace.run.end == Ending::fault) {' \
+    'if (false) {' plot
 mutation "descent-plot: a failed CSV write skips the SVG" $P 'int main(' \
     'if (!options.svg.empty() && !WriteOutput(' 'if (csv_ok && !options.svg.empty() && !WriteOutput(' plot
+
+# The walks' guards: no walk in vectors where an evaluation could overflow,
+# a value that is not finite in a block held evaluated again with the run's
+# traps, and the width chosen the width that walks.
+G=src/line_search.h
+mutation "the walk through the points made ahead without its fault test" $G 'bool Scan(Counted<Line>& J' \
+    'in_blocks = have > 0 && J.line().BlocksSafe(made[have]);' 'in_blocks = have > 0;' lib
+mutation "the walk through the points made ahead tests only the first" $G 'bool Scan(Counted<Line>& J' \
+    'BlocksSafe(made[have])' 'BlocksSafe(made[1])' lib
+E=src/scan_engine.h
+mutation "the walk through a binade without its fault test" $E 'std::uint64_t SkipAhead(' \
+    'vectors = J.line().BlocksSafe(far);' 'vectors = true;' lib
+mutation "Jn's blocks safe wherever they reach" src/ray.h 'bool BlocksSafe(double far) const' 'return CannotFault(far);' \
+    'return true;' lib
+mutation "a block held shifts into a first value that is not finite" $E 'inline int ShiftsInto(' \
+    'if (!goes(w) || !std::isfinite(v[0]))' 'if (!goes(w))' lib
+K=src/counted.h
+mutation "the chain ahead evaluated with the run's traps" $K 'bool ChainAhead(' 'if (J_.CannotFault(p))' \
+    'if (true)' lib
+V=src/ray.cpp
+mutation "UseBlockWidth ignores its argument" $V 'void UseBlockWidth(int n)' \
+    'width = n < 0 || n > Widest() ? Widest() : n;' 'width = Widest();' lib
+mutation "BlockWidths returns 1" $V 'int BlockWidths()' 'return Widest() + 1;' 'return 1;' lib
+mutation "the four lanes' width walks the points made ahead in two" $V 'std::uint64_t Ray::BlocksOfMadePoints(' \
+    'case 1: return avx2::BlocksOfMadePoints' 'case 1: return sse2::BlocksOfMadePoints' lib
+mutation "the trap holder without flags keeps the faults it held" $L 'class TrapsHeld' \
+    '~TrapsHeld() { RestoreFaults(faults_); }' '~TrapsHeld() {}' explorer
+
+# The bound of four times the budget on the evaluations made.
+mutation "the evaluations made bounded by three times the budget" $K 'inline constexpr std::uint64_t kMadeFactor' \
+    '= 4;' '= 3;' lib
+mutation "the walk through the points made ahead passes the made bound" $K 'std::uint64_t BlocksOfMadePoints(ScanState& w' \
+    ' || room_ < used_ + most + Line::kBlockPoints' '' lib
+mutation "single shifts pass the made bound" $K 'bool Serial(' 'room_ > used_ ? room_ - used_ : std::uint64_t{0}' \
+    'UINT64_MAX' lib
+mutation "an evaluation of the method passes the made bound" $K 'bool Take(' ' || used_ + n > room_' '' lib
+
+# The budget's message: whom it blames, and its numbers.
+U=src/run.cpp
+mutation "the budget blames the scans only for more than half of the work" $U 'case Stop::budget' \
+    'w.scan * 2 >= w.charged' 'w.scan * 2 > w.charged' lib
+mutation "the budget blames scans however short" $U 'case Stop::budget' \
+    ' && w.scan >= kLongScan * static_cast<std::uint64_t>(r.N > 0 ? r.N : 1)' '' lib
+mutation "the scans count as long from fewer evaluations an iteration" $U 'case Stop::budget' \
+    'kLongScan * static_cast<std::uint64_t>(r.N > 0 ? r.N : 1)' \
+    'kLongScan * static_cast<std::uint64_t>(r.N > 1 ? r.N - 1 : 1)' lib
+mutation "the scan steps that overflow written as a number" $U 'case Stop::budget' 'std::isfinite(steps)' 'true' lib
+mutation "the stop messages' h with seventeen digits" $U 'std::string StopText(' 'h = Shortest(r.p.h)' \
+    'h = Formatted("%.17g", r.p.h)' lib
+mutation "the cycle's threshold with seventeen digits" $U 'std::string CycleText(' 'Shortest(r.p.e).c_str()' \
+    'Formatted("%.17g", r.p.e).c_str()' lib
+mutation "a refused value with seventeen digits" src/params.cpp 'std::string RefusalText(' \
+    'Shortest(r.value).c_str()' 'Formatted("%.17g", r.value).c_str()' lib
+
+O=tools/options.cpp
+mutation "options: -h=x read as an option named -h=x" $O 'std::string NameOf(' "arg.rfind('-', 0) == 0" \
+    'arg.rfind("--", 0) == 0' plot
+mutation "options: -- taken for an option" $O 'bool ReadOptions(' 'if (arg == "--") {' 'if (false) {' plot
+mutation "options: only the first refused parameter said" $O 'bool RefusedParams(' \
+    'const auto typed = args.typed.find(r.option);' \
+    'if (!error.empty()) break; const auto typed = args.typed.find(r.option);' plot
+mutation "options: a refused value said as read, not as typed" $O 'bool RefusedParams(' \
+    'typed != args.typed.end() ? typed->second : Shortest(r.value)' 'Shortest(r.value)' plot
+
+W=tools/output_file.cpp
+mutation "output: a link's target read from the working directory" $W 'bool FollowLink(' \
+    'DirectoryOf(path) + to' 'to' output
+mutation "output: links followed without a limit" $W 'bool OutputFile::Open(' 'if (links == kMaxLinks)' \
+    'if (false)' output
+mutation "output: a signal ignored at the start is caught" $W 'void CleanUpOnSignals()' \
+    'was.sa_handler == SIG_IGN' 'false' output
+mutation "output: the temporary file opened without O_EXCL" $W 'int CreateNew(' 'O_CREAT | O_EXCL' 'O_CREAT' output
 
 # A copy of the tree as it is now, committed or not, built once in full.
 copy=$(mktemp -d)
@@ -192,12 +267,27 @@ git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' 
     [ -e "$f" ] && printf '%s\0' "$f"
 done | tar -c --null -T - -f - | tar -x -C "$copy"
 build="$copy/build"
+# The explorer's mutations need its WebAssembly module, which emscripten
+# builds, and node; only a run that has some of them builds it.
+explorer=OFF
+for i in "${!names[@]}"; do
+    if [[ "${names[$i]}" =~ $pattern ]] && [ "${groups[$i]}" = explorer ]; then explorer=ON; fi
+done
+if [ $explorer = ON ] && ! { command -v emcmake && command -v node; } >/dev/null; then
+    echo "the explorer's mutations are not run: they need emscripten and node"
+    explorer=OFF
+fi
 # Without warnings: a weakened expression often leaves a variable unused.
-cmake -S "$copy" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DDESCENT_MAP=OFF -DCMAKE_CXX_FLAGS=-w >/dev/null
+cmake -S "$copy" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DDESCENT_MAP=$explorer \
+    -DDESCENT_EXPLORER=$explorer -DCMAKE_CXX_FLAGS=-w >/dev/null
 targets_lib=(descent_tests rounding_tests)
 targets_plot=(plot_tests)
+targets_output=(output_tests)
+targets_explorer=()
+[ $explorer = OFF ] || targets_explorer=(explorer_cases explorer_page descent-plot)
 echo "building the copy of the tree"
-cmake --build "$build" -j"$jobs" --target "${targets_lib[@]}" "${targets_plot[@]}" >"$copy/build.log" 2>&1 ||
+cmake --build "$build" -j"$jobs" --target "${targets_lib[@]}" "${targets_plot[@]}" "${targets_output[@]}" \
+    "${targets_explorer[@]}" >"$copy/build.log" 2>&1 ||
     { cat "$copy/build.log"; echo "the tree itself does not build" >&2; exit 1; }
 
 # Applies mutation i to the copy; false when its anchor or expression is gone.
@@ -215,6 +305,11 @@ run_tests() {
     local t
     if [ "$1" = plot ]; then
         timeout 900 "$build/tests/plot_tests" >"$copy/test.log" 2>&1
+    elif [ "$1" = explorer ]; then
+        timeout 900 node "$copy/tests/explorer/wasm_test.mjs" --module "$build/explorer-wasm/web/explorer-module.js" \
+            --native "$build/tests/explorer_cases" --plot "$build/descent-plot" >"$copy/test.log" 2>&1
+    elif [ "$1" = output ]; then
+        timeout 900 "$build/tests/output_tests" >"$copy/test.log" 2>&1
     else
         for t in rounding_tests descent_tests; do
             timeout 900 "$build/tests/$t" >"$copy/test.log" 2>&1 || return 1
@@ -225,13 +320,17 @@ run_tests() {
 # The first test that failed, from the log of the last run.
 first_failure() {
     local name
-    name=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$copy/test.log" | head -n 1)
+    name=$(sed -n -e 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' -e 's/^FAILED: \(.*\)/\1/p' "$copy/test.log" | head -n 1)
     echo "${name:-a test binary that did not finish}"
 }
 
 caught=0 equivalents=0 known=0 failures=0 ran=0
 for i in "${!names[@]}"; do
     [[ "${names[$i]}" =~ $pattern ]] || continue
+    if [ "${groups[$i]}" = explorer ] && [ $explorer = OFF ]; then
+        printf '%-68s %s\n' "${names[$i]}" "not run: no emscripten or node"
+        continue
+    fi
     ran=$((ran + 1))
     file="$copy/${files[$i]}"
     cp -p "$file" "$copy/original"
@@ -239,7 +338,12 @@ for i in "${!names[@]}"; do
     if ! apply "$i"; then
         verdict="NO LONGER APPLIES"
     else
-        if [ "${groups[$i]}" = plot ]; then targets=("${targets_plot[@]}"); else targets=("${targets_lib[@]}"); fi
+        case ${groups[$i]} in
+        plot) targets=("${targets_plot[@]}") ;;
+        explorer) targets=("${targets_explorer[@]}") ;;
+        output) targets=("${targets_output[@]}") ;;
+        *) targets=("${targets_lib[@]}") ;;
+        esac
         if ! cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$copy/build.log" 2>&1; then
             verdict="DOES NOT BUILD"
         elif run_tests "${groups[$i]}"; then

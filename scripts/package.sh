@@ -22,6 +22,11 @@ for file in bin/descent bin/descent-plot bin/descent-map share/man/man1/descent.
     share/man/man1/descent-map.1.gz share/doc/descent/copyright share/doc/descent/changelog.gz; do
     grep -q "/usr/$file\$" <<<"$contents" || { echo "$deb lacks /usr/$file" >&2; exit 1; }
 done
+# The description names every output of the programs.
+description=$(dpkg-deb --field "$deb" Description)
+for output in CSV "SVG figure" "PNG picture"; do
+    [[ "$description" == *"$output"* ]] || { echo "$deb: its description names no $output" >&2; exit 1; }
+done
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ "$depends" == *libpng16-16* && "$depends" == *libstdc++6* ]] ||
     { echo "$deb depends only on: $depends" >&2; exit 1; }

@@ -4,8 +4,21 @@
 # but is looked for as a command or a library, so that tools installed in any
 # other way count too. When all are there it does nothing and prints nothing.
 # What is missing is installed with apt-get on Debian or Ubuntu, as root or
-# with a working sudo; anywhere else it prints what to install and fails.
+# with a working sudo, after one line that names it; anywhere else it prints
+# what to install and fails. The installs print nothing unless they fail.
+#
+#   setup.sh NEED...            installs what is missing
+#   setup.sh --quiet NEED...    the same without the line, which the caller has said
+#   setup.sh --missing NEED...  only prints what is missing, one need a line
 set -euo pipefail
+
+mode=install
+case ${1:-} in
+--quiet | --missing)
+    mode=${1#--}
+    shift
+    ;;
+esac
 
 min_cmake=3.21
 probe_dir=$(mktemp -d)
@@ -166,6 +179,10 @@ report() {
 }
 
 mapfile -t absent < <(missing "$@")
+if [ "$mode" = missing ]; then
+    ((${#absent[@]} == 0)) || printf '%s\n' "${absent[@]}"
+    exit 0
+fi
 ((${#absent[@]})) || exit 0
 
 os=$(. /etc/os-release 2>/dev/null && echo "${ID:-} ${ID_LIKE:-}" || true)
@@ -184,8 +201,19 @@ if [ "$(id -u)" -ne 0 ]; then
             "${absent[@]}"
     fi
 fi
-echo "installing: ${absent[*]}" >&2
-"${sudo[@]}" apt-get update -qq >&2
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${absent[@]}" >/dev/null
+[ "$mode" = quiet ] || echo "installing: ${absent[*]}" >&2
+# apt-get and debconf talk even when asked to be quiet ("delaying package
+# configuration, since apt-utils is not installed"): what they say is kept
+# apart and shown only when the install fails.
+log="$probe_dir/apt.log"
+apt_get() {
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq "$@" >>"$log" 2>&1 || {
+        echo "apt-get $1 failed:" >&2
+        cat "$log" >&2
+        exit 1
+    }
+}
+apt_get update
+apt_get install -y --no-install-recommends "${absent[@]}"
 mapfile -t still < <(missing "${absent[@]}")
 ((${#still[@]} == 0)) || report "Installed, but still not usable" "${still[@]}"

@@ -33,12 +33,15 @@ concept SkipsAhead = requires(const Line& J, const double* p, double* v, int n, 
 // Lines whose scans walk the points known ahead several at a time, in
 // vectors, where no evaluation can fault, shifting as the go-on rule says.
 template <class Line>
-concept WalksAhead = SkipsAhead<Line> &&
+concept WalksInBlocks = SkipsAhead<Line> &&
     requires(const Line& J, ScanState& w, double D, std::uint64_t n, double lim, std::uint64_t& made)
 {
     {
-        J.Walk(w, D, n, lim, made)
+        J.BlocksInBinade(w, D, n, lim, made)
         } -> std::same_as<std::uint64_t>;
+    {
+        J.BlocksSafe(lim)
+        } -> std::same_as<bool>;
 };
 
 // Lines whose scans can pass over stretches of points proven not to rise:
@@ -74,12 +77,12 @@ int FaultKindAt(const Line& J, double alf)
 // makes more than four times the evaluations of the plain method: the
 // golden section and the dichotomy make exactly theirs. A scan evaluates its
 // first two points, then walks the points made ahead, evaluating at most a
-// block of kWalkLanes lanes past where it ends, after at least one shift (10
+// block of kBlockPoints lanes past where it ends, after at least one shift (10
 // evaluations where the plain method makes 3). Past kCertifyAfter points,
 // each attempt of a certificate (at most 49 evaluations) is made only on a
 // stretch of at least kMinStretch points, which it passes over or the scan
 // then shifts through, and a block evaluated where a fault could happen goes
-// at most kBlock - 1 points past the scan's end.
+// at most kMaxChunk - 1 points past the scan's end.
 inline constexpr std::uint64_t kMadeFactor = 4;
 
 inline std::uint64_t MadeLimit(const Work& w)
@@ -244,35 +247,36 @@ public:
     }
 
     // Walks the scan state w on through the points w.b + j*D, j = 1 ..
-    // most, known ahead, as Line::Walk does; returns the shifts made, which
+    // most, known ahead, as Line::BlocksInBinade does; returns the shifts made, which
     // the method evaluates one by one. 0 when the budget is spent.
-    std::uint64_t Walk(ScanState& w, double D, std::uint64_t most, double lim) requires WalksAhead<Line>
+    std::uint64_t BlocksInBinade(ScanState& w, double D, std::uint64_t most, double lim) requires WalksInBlocks<Line>
     {
-        const std::uint64_t lanes = Line::kWalkLanes;
+        const std::uint64_t lanes = Line::kBlockPoints;
         const std::uint64_t most_made = (most + lanes - 1) / lanes * lanes;
         if (!Take(most_made, 0))
             return 0;
         std::uint64_t made = 0;
-        const std::uint64_t k = J_.Walk(w, D, most, lim, made);
+        const std::uint64_t k = J_.BlocksInBinade(w, D, most, lim, made);
         used_ -= most_made - made;
         method_ += k;
         return k;
     }
 
     // Walks the scan on from w through the points made ahead s[1], s[2],
-    // ..., as Line::WalkPoints does, at most most of them and within what
+    // ..., as Line::BlocksOfMadePoints does, at most most of them and within what
     // the budget allows; returns the shifts made, each an evaluation of the
     // method.
-    std::uint64_t WalkPoints(ScanState& w, const double* s, std::uint64_t most, double lim) requires WalksAhead<Line>
+    std::uint64_t BlocksOfMadePoints(ScanState& w, const double* s, std::uint64_t most,
+                                     double lim) requires WalksInBlocks<Line>
     {
         // Every shift counts for the method, so the plain method would not
         // stop before left_ - method_ of them; and made stays within room_.
         const std::uint64_t allowed = left_ > method_ ? left_ - method_ : 0;
         most = std::min(most, allowed);
-        if (most == 0 || room_ < used_ + most + Line::kWalkLanes)
+        if (most == 0 || room_ < used_ + most + Line::kBlockPoints)
             return 0;
         std::uint64_t made = 0;
-        const std::uint64_t k = J_.WalkPoints(w, s, most, lim, made);
+        const std::uint64_t k = J_.BlocksOfMadePoints(w, s, most, lim, made);
         used_ += made;
         method_ += k;
         return k;

@@ -58,29 +58,30 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
         const bool level = J.line().Level();
         std::uint64_t run = kFirstRun;
         // The scan points made ahead, and the number of the right end among
-        // them; the walk evaluates only there, and only where no evaluation
-        // can fault.
+        // them; the walk in blocks evaluates only there, and only where its
+        // blocks are safe: no evaluation in them can fault, or the line's
+        // blocks stop before one that faults.
         std::size_t have = 0;
         const double* made = nullptr;
         std::size_t index = 1;
-        bool walks = false;
-        if constexpr (WalksAhead<Line>) {
+        bool in_blocks = false;
+        if constexpr (WalksInBlocks<Line>) {
             if (!level) {
                 made = MadeScanPoints(h, have);
-                walks = have > 0 && J.line().CannotFault(made[have]);
+                in_blocks = have > 0 && J.line().BlocksSafe(made[have]);
             }
         }
         while (goes(w)) {
-            if constexpr (WalksAhead<Line>) {
+            if constexpr (WalksInBlocks<Line>) {
                 // Short scans, and the start of every scan until it could
-                // try a proof: walked in vectors through the scan points made
-                // ahead, where no evaluation there can fault. Where the walk
-                // stops short of that while the scan goes on (the budget),
-                // a single shift decides.
-                if (walks && index + Line::kWalkLanes < have && J.Method() < kCertifyAfter) {
+                // try a proof: walked in blocks through the scan points made
+                // ahead, where the blocks are safe. Where the walk stops
+                // short while the scan goes on (the budget, or a point whose
+                // evaluation faulted), a single shift decides.
+                if (in_blocks && index + Line::kBlockPoints < have && J.Method() < kCertifyAfter) {
                     const std::uint64_t most =
-                        std::min<std::uint64_t>(have - index - Line::kWalkLanes, kCertifyAfter - J.Method());
-                    const std::uint64_t k = J.WalkPoints(w, made + index, most, goes.lim);
+                        std::min<std::uint64_t>(have - index - Line::kBlockPoints, kCertifyAfter - J.Method());
+                    const std::uint64_t k = J.BlocksOfMadePoints(w, made + index, most, goes.lim);
                     index += k;
                     if (k == 0 && goes(w)) {
                         if (!Shifts(J, w, h, goes, 1))
@@ -107,7 +108,7 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     s.a = w.a;
     s.b = w.b;
     s.inner = w.mid;
-    s.Jinner = w.u1;
+    s.Jinner = w.Jmid;
     return true;
 }
 
@@ -164,61 +165,52 @@ template <class Line>
     return true;
 }
 
-// Golden-section search on [a, b] down to a segment shorter than e. Leaves
-// the kept point (the lowest value met, the smaller step on ties) in uz and
-// returns J there. A pass that leaves the segment no shorter than before
-// cannot make progress at double precision and ends the search.
-template <class Line, class Watch = Unwatched>
-double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {})
-{
-    GoldenOpening g;
-    if (!OpenGolden(J, a, b, uz, g))
-        return 0;
-    double a1 = g.a1, b1 = g.b1, u1 = g.u1, Ju1 = g.Ju1;
-    watch(Cut{2, {g.first[0], g.first[1]}, {g.value[0], g.value[1]}, a1, b1, u1});
-    while (J.Goes(a1, b1, e)) {
-        double before = b1 - a1;
-        const double u2 = a1 + b1 - u1;  // mirror of the kept point
-        double Ju2;
-        if (!J.At(u2, Ju2))
-            break;
-        if (u2 < u1) {  // new point left of the kept one
-            if (Ju2 > Ju1) {
-                a1 = u2;
-            } else {
-                b1 = u1;
-                u1 = u2;
-                Ju1 = Ju2;
-            }
-        } else {  // new point right of the kept one, or on it
-            if (Ju1 > Ju2) {
-                a1 = u1;
-                u1 = u2;
-                Ju1 = Ju2;
-            } else {
-                b1 = u2;
-            }
-        }
-        watch(Cut{1, {u2, 0}, {Ju2, 0}, a1, b1, u1});
-        if (!(b1 - a1 < before))  // no progress: rounding holds the segment
-            break;
-    }
-    uz = u1;
-    return Ju1;
-}
+// The segment of a golden-section search as it shrinks: its ends, and the
+// kept point with the lowest value met so far.
+struct GoldenSegment {
+    double a1, b1;   // ends of the shrinking segment
+    double u1, Ju1;  // kept point and J there
 
-#if defined(__x86_64__) || defined(__i386__)
-// The golden-section search as GoldenSection makes it, for a line whose
-// evaluations in [a, b] cannot fault, with its one branch in a pass on a
-// forecast of the pass in place of the values: every pass is made as a
-// model of the line foretells it, and its value only checks the forecast;
-// where it tells otherwise the pass is made as the value says. A branch on
-// the forecast is decided as soon as the model is, while one on the value
-// waits for the value, so that a branch the processor guessed wrong costs
-// little, and one it guessed right lets it run on from pass to pass. Every
-// evaluation, its order and every outcome are those of GoldenSection. The
+    // One cut by the new test point u2, J there Ju2: left says it lies
+    // left of the kept point, keeps that it is kept. A kept point drops
+    // the part beyond the old kept point and takes its place; a dropped one
+    // drops the part beyond itself.
+    [[gnu::always_inline]] void Cut(bool left, bool keeps, double u2, double Ju2)
+    {
+        if (keeps) {
+            (left ? b1 : a1) = u1;
+            u1 = u2;
+            Ju1 = Ju2;
+        } else {
+            (left ? a1 : b1) = u2;
+        }
+    }
+};
+
+// How each pass of the golden section chooses its cut: by the values, as
+// the method writes it. The segment goes on while sqrt of the square of its
+// length is at least e.
+struct ByValues {
+    static constexpr bool kForecasts = false;
+
+    template <class Line>
+    bool Goes(Counted<Line>& J, const GoldenSegment& s, double e) const
+    {
+        return J.Goes(s.a1, s.b1, e);
+    }
+};
+
+// How each pass chooses its cut: by a forecast of the pass, made before its
+// value is known, which the value then only checks. A branch on the
+// forecast is decided as soon as the model is, while one on the value waits
+// for the value, so that a branch the processor guessed wrong costs little,
+// and one it guessed right lets it run on from pass to pass. Where the
+// forecast and the value differ, the cut is made as the value says and the
+// model is taken up again from the segment as it is. So every evaluation,
+// its order and every outcome are those of the search by the values. The
 // segment's test is made on its length against least, LeastGoingLength(e),
-// which gives GoldenSection's outcome without its product and root.
+// which gives the method's outcome without its product and root; the search
+// must start on a segment whose square cannot overflow.
 //
 // The model. In exact arithmetic the kept point is one of the segment's two
 // golden points, the new point the other. Let t be the lowest point of a
@@ -230,124 +222,152 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz,
 // so that x becomes x/s2, or (x - s1)/s2 when the upper part remains. So
 // each pass turns on one question, whether x < 1/2, and the model answers it
 // by itself. Rounding moves the points off their golden places and can put
-// the new point on the other side; the check catches that too, and the
-// model then takes up the segment as it is.
-template <class Line>
-double GoldenSectionAhead(Counted<Line>& J, double a, double b, double least, double& uz, double inner, double Jinner)
+// the new point on the other side; the check catches that too.
+class ByForecast {
+public:
+    static constexpr bool kForecasts = true;
+
+    // least: LeastGoingLength(e); inner: the scan point in [a, b] with the
+    // lowest value the scan saw, and J there.
+    ByForecast(double least, double inner, double Jinner) : least_(least), inner_(inner), Jinner_(Jinner) {}
+
+    template <class Line>
+    bool Goes(Counted<Line>&, const GoldenSegment& s, double) const
+    {
+        return std::fabs(s.b1 - s.a1) >= least_;
+    }
+
+    // The lowest point of the parabola through the two first test points
+    // and the inner point; where it is not convex, or its lowest point lies
+    // far out, the lower of the segment's ends; the middle where the inner
+    // point is not between the test points, or where a value is so large
+    // that the model's arithmetic could overflow. No step of this can
+    // fault: the values are below 2^1000, the spacings are taken as parts of
+    // their sum, and the quotient only where it is within 8.
+    void Open(const GoldenOpening& g, double a, double b)
+    {
+        t_ = (a + b) / 2;
+        const double p = inner_;
+        constexpr double kLarge = 0x1p1000;
+        if (p > g.first[0] && p < g.first[1] && std::fabs(Jinner_) < kLarge && std::fabs(g.value[0]) < kLarge &&
+            std::fabs(g.value[1]) < kLarge) {
+            const double width = g.first[1] - g.first[0];
+            const double p1 = (p - g.first[0]) / width, p2 = (g.first[1] - p) / width;  // each in [0, 1]
+            const double f1 = Jinner_ - g.value[0], f2 = Jinner_ - g.value[1];
+            const double num = p1 * p1 * f2 - p2 * p2 * f1;
+            const double den = p1 * f2 + p2 * f1;  // below 0 where the parabola is convex
+            if (den < 0 && std::fabs(num) <= -8 * den)
+                t_ = p - width / 2 * (num / den);
+            else
+                t_ = g.value[0] > g.value[1] ? b : a;
+        }
+    }
+
+    // Takes the model up from the segment: t's place in it, and which
+    // golden point the kept one is.
+    void Resume(const GoldenSegment& s)
+    {
+        // t's place in the segment, within [0, 1] while t lies in it.
+        x_ = s.b1 > s.a1 && t_ > s.a1 && t_ < s.b1 ? (t_ - s.a1) / (s.b1 - s.a1) : 0.5;
+        kept_ = s.u1 > (s.a1 + s.b1) / 2 ? Kept::upper : Kept::lower;
+    }
+
+    // The pass with the new point u2, whose value Ju2 says the cut (left,
+    // keeps): made as the model foretells it where they agree.
+    [[gnu::always_inline]] void Pass(GoldenSegment& s, bool left, bool keeps, double u2, double Ju2)
+    {
+        const bool lower = x_ < 0.5;  // the lower part remains, as the model says
+        if (kept_ == Kept::lower) {
+            // The kept point is the lower golden point; the new point lies above it.
+            if (left || keeps == lower) [[unlikely]] {
+                s.Cut(left, keeps, u2, Ju2);
+                Resume(s);
+            } else if (lower) {  // the new point is dropped, the part above it goes
+                s.Cut(false, false, u2, Ju2);
+                Shrink(true);
+            } else {  // the new point is kept, the part below the old kept point goes
+                s.Cut(false, true, u2, Ju2);
+                Shrink(false);
+            }
+        } else {
+            // The kept point is the upper golden point; the new point lies below it.
+            if (!left || keeps != lower) [[unlikely]] {
+                s.Cut(left, keeps, u2, Ju2);
+                Resume(s);
+            } else if (lower) {  // the new point is kept, the part above the old kept point goes
+                s.Cut(true, true, u2, Ju2);
+                Shrink(true);
+            } else {  // the new point is dropped, the part below it goes
+                s.Cut(true, false, u2, Ju2);
+                Shrink(false);
+            }
+        }
+    }
+
+private:
+    // Which of the segment's golden points the kept point is.
+    enum class Kept { lower, upper };
+
+    // The segment shrank to its lower or its upper part, as foretold: t's
+    // place in the new segment, whose upper or lower golden point the kept
+    // point now is.
+    [[gnu::always_inline]] void Shrink(bool lower)
+    {
+        const double grow = 1 / GoldenS2(), shift = GoldenS1() / GoldenS2();
+        // In exact arithmetic x stays in [0, 1); the bound keeps rounding
+        // from letting it grow past 1 and on, over the thousands of passes
+        // of a long search, until it overflows.
+        x_ = std::min(lower ? x_ * grow : x_ * grow - shift, 1.0);
+        kept_ = lower ? Kept::upper : Kept::lower;
+    }
+
+    double least_;
+    double inner_, Jinner_;
+    double t_ = 0;  // the model's lowest point
+    double x_ = 0;  // its place in the segment
+    Kept kept_ = Kept::lower;
+};
+
+// Golden-section search on [a, b] down to a segment shorter than e, each
+// cut chosen as choice says (by the values, or by a forecast that gives the
+// same cuts). Leaves the kept point (the lowest value met, the smaller step
+// on ties) in uz and returns J there. A pass that leaves the segment no
+// shorter than before cannot make progress at double precision and ends the
+// search.
+template <class Line, class Watch = Unwatched, class Choice = ByValues>
+double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {}, Choice choice = {})
 {
     GoldenOpening g;
     if (!OpenGolden(J, a, b, uz, g))
         return 0;
-    // The lowest point of the parabola through the two test points and the
-    // inner point; where it is not convex, or its
-    // lowest point lies far out, the lower of the segment's ends; the middle
-    // where the inner point is not between the test points. No step of this
-    // can fault: the values are below 2^1004 (CannotFault), the spacings are
-    // taken as parts of their sum, and the quotient only where it is within 8.
-    double t = (a + b) / 2;
-    if (inner > g.first[0] && inner < g.first[1]) {
-        const double width = g.first[1] - g.first[0];
-        const double p1 = (inner - g.first[0]) / width, p2 = (g.first[1] - inner) / width;  // each in [0, 1]
-        const double f1 = Jinner - g.value[0], f2 = Jinner - g.value[1];
-        const double num = p1 * p1 * f2 - p2 * p2 * f1;
-        const double den = p1 * f2 + p2 * f1;  // below 0 where the parabola is convex
-        if (den < 0 && std::fabs(num) <= -8 * den)
-            t = inner - width / 2 * (num / den);
-        else
-            t = g.value[0] > g.value[1] ? b : a;
+    GoldenSegment s{g.a1, g.b1, g.u1, g.Ju1};
+    watch(Cut{2, {g.first[0], g.first[1]}, {g.value[0], g.value[1]}, s.a1, s.b1, s.u1});
+    if constexpr (Choice::kForecasts) {
+        choice.Open(g, a, b);
+        choice.Resume(s);
     }
-    double a1 = g.a1, b1 = g.b1, u1 = g.u1, Ju1 = g.Ju1;
-    double u2 = 0, Ju2 = 0;  // newest test point and J there
-    const double grow = 1 / GoldenS2(), shift = GoldenS1() / GoldenS2();
-    double x = 0;        // t's place in the segment
-    double before = 0;   // the length of the segment before the pass
-    bool left = false;   // the new point lies below the kept one
-    bool keeps = false;  // and it is kept, as its value says
-    bool lower = false;  // t lies in the lower half of the segment, as the model says
-    // A pass up to its forecast; false where the search ends before it.
-    const auto place = [&] {
-        if (!(std::fabs(b1 - a1) >= least))
-            return false;
-        before = b1 - a1;
-        u2 = a1 + b1 - u1;  // mirror of the kept point
+    while (choice.Goes(J, s, e)) {
+        const double before = s.b1 - s.a1;
+        const double u2 = s.a1 + s.b1 - s.u1;  // mirror of the kept point
+        double Ju2;
         if (!J.At(u2, Ju2))
-            return false;
-        left = u2 < u1;
-        keeps = left ? !(Ju2 > Ju1) : Ju1 > Ju2;  // on equal values the right part goes
-        lower = x < 0.5;
-        return true;
-    };
-    // Where the value and the forecast differ: the pass as the value says,
-    // and the model taken up again.
-    const auto correct = [&] {
-        if (keeps) {
-            (left ? b1 : a1) = u1;
-            u1 = u2;
-            Ju1 = Ju2;
-        } else {
-            (left ? a1 : b1) = u2;
-        }
-    };
-resume:
-    // t's place in the segment, within [0, 1] while t lies in it.
-    x = b1 > a1 && t > a1 && t < b1 ? (t - a1) / (b1 - a1) : 0.5;
-    if (u1 > (a1 + b1) / 2)
-        goto kept_upper;
-kept_lower:
-    // The kept point is the lower golden point; the new point lies above it.
-    if (!place())
-        goto done;
-    if (left || keeps == lower) [[unlikely]] {
-        correct();
-        goto check_and_resume;
+            break;
+        // The cut the values make: the new point lies left of the kept one,
+        // or right of it or on it; it is kept where its value is lower, and
+        // on equal values the right part goes.
+        const bool left = u2 < s.u1;
+        const bool keeps = left ? !(Ju2 > s.Ju1) : s.Ju1 > Ju2;
+        if constexpr (Choice::kForecasts)
+            choice.Pass(s, left, keeps, u2, Ju2);
+        else
+            s.Cut(left, keeps, u2, Ju2);
+        watch(Cut{1, {u2, 0}, {Ju2, 0}, s.a1, s.b1, s.u1});
+        if (!(s.b1 - s.a1 < before))  // no progress: rounding holds the segment
+            break;
     }
-    if (lower) {  // the new point is dropped, the part above it goes
-        b1 = u2;
-        x = x * grow;
-        if (!(b1 - a1 < before))
-            goto done;
-        goto kept_upper;
-    }
-    // the new point is kept, the part below the old kept point goes
-    a1 = u1;
-    u1 = u2;
-    Ju1 = Ju2;
-    x = x * grow - shift;
-    if (!(b1 - a1 < before))
-        goto done;
-    goto kept_lower;
-kept_upper:
-    // The kept point is the upper golden point; the new point lies below it.
-    if (!place())
-        goto done;
-    if (!left || keeps != lower) [[unlikely]] {
-        correct();
-        goto check_and_resume;
-    }
-    if (lower) {  // the new point is kept, the part above the old kept point goes
-        b1 = u1;
-        u1 = u2;
-        Ju1 = Ju2;
-        x = x * grow;
-        if (!(b1 - a1 < before))
-            goto done;
-        goto kept_upper;
-    }
-    // the new point is dropped, the part below it goes
-    a1 = u2;
-    x = x * grow - shift;
-    if (!(b1 - a1 < before))
-        goto done;
-    goto kept_lower;
-check_and_resume:
-    if (!(b1 - a1 < before))  // no progress: rounding holds the segment
-        goto done;
-    goto resume;
-done:
-    uz = u1;
-    return Ju1;
+    uz = s.u1;
+    return s.Ju1;
 }
-#endif
 
 // Dichotomy search on [a, b]: two test points e/100 apart round the middle,
 // the part beyond the worse one goes. Leaves the middle of the last pair in

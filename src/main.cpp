@@ -1,4 +1,5 @@
-// descent: finds a minimum of Jn by steepest descent, in a console dialogue.
+// descent: finds a minimum of Jn, or of a function the user types, by steepest
+// descent, in a console dialogue.
 #include <cstdio>
 
 #include "fault_report.h"
@@ -10,9 +11,12 @@
 
 int main(int argc, char** argv)
 {
-    // The parameters come from the dialogue; the command line only asks for help or the version.
-    if (argc > 1)
-        return AnswerArguments(argc, argv);
+    // The parameters come from the dialogue; the command line only chooses
+    // the function, or asks for help, the version or the classics.
+    Command command = ReadCommand(argc, argv);
+    if (!command.run)
+        return command.status;
+    ProgramRun().objective = command.objective.get();
     for (int i = 0; i < 2; ++i)
         Null[i] = 0;
     InputPar();

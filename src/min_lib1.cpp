@@ -10,6 +10,7 @@
 #include "line_search.h"
 #include "main_module.h"
 #include "traps_held.h"
+#include "typed_ray.h"
 
 template <class Line>
 void FindSegm(RunContext& r, const Line& J)
@@ -56,18 +57,18 @@ double Min2(RunContext& r, const Line& J)
 {
     line::Counted<Line> counted(J, r.work);
 #if defined(__x86_64__) || defined(__i386__)
-    if constexpr (line::SkipsAhead<Line>) {
-        // Its test of the segment's length skips the square, so the square
-        // must not overflow either: the segments only shrink from [a, b].
-        if (J.CannotFault(std::max(std::fabs(r.a), std::fabs(r.b))) && std::fabs(r.b - r.a) <= 0x1p500) {
-            // The least length that goes on, found once for each threshold.
-            thread_local double e = std::numeric_limits<double>::quiet_NaN(), least = e;
-            if (BitCast<std::uint64_t>(r.p.e) != BitCast<std::uint64_t>(e)) {
-                e = r.p.e;
-                least = LeastGoingLength(e);
-            }
-            return line::GoldenSectionAhead(counted, r.a, r.b, least, r.uz, r.inner, r.Jinner);
+    // On x86 the search branches on a forecast of each pass. Its test of the
+    // segment's length skips the square, so the square must not overflow
+    // either: the segments only shrink from [a, b].
+    if (std::fabs(r.b - r.a) <= 0x1p500) {
+        // The least length that goes on, found once for each threshold.
+        thread_local double known_e = std::numeric_limits<double>::quiet_NaN(), least = known_e;
+        if (BitCast<std::uint64_t>(r.p.e) != BitCast<std::uint64_t>(known_e)) {
+            known_e = r.p.e;
+            least = LeastGoingLength(known_e);
         }
+        return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz, line::Unwatched{},
+                                   line::ByForecast(least, r.inner, r.Jinner));
     }
 #endif
     return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz);
@@ -86,18 +87,24 @@ template double Min2(RunContext&, const PlainLine&);
 template double Min2(RunContext&, const Ray&);
 template double Min1(RunContext&, const PlainLine&);
 template double Min1(RunContext&, const Ray&);
+template void FindSegm(RunContext&, const TypedPlainLine&);
+template void FindSegm(RunContext&, const TypedRay&);
+template double Min2(RunContext&, const TypedPlainLine&);
+template double Min2(RunContext&, const TypedRay&);
+template double Min1(RunContext&, const TypedPlainLine&);
+template double Min1(RunContext&, const TypedRay&);
 
 void FindSegm(double* u)
 {
     RunContext& r = BoundRun();
-    FindSegm(r, LineFrom<MethodLine>(u));
+    OnRunLine(r, u, [&r](const auto& J) { FindSegm(r, J); });
     HandBack(r);
 }
 
 double Min2(double* u)
 {
     RunContext& r = BoundRun();
-    double value = Min2(r, LineFrom<MethodLine>(u));
+    double value = OnRunLine(r, u, [&r](const auto& J) { return Min2(r, J); });
     HandBack(r);
     return value;
 }
@@ -105,7 +112,7 @@ double Min2(double* u)
 double Min1(double* u)
 {
     RunContext& r = BoundRun();
-    double value = Min1(r, LineFrom<MethodLine>(u));
+    double value = OnRunLine(r, u, [&r](const auto& J) { return Min1(r, J); });
     HandBack(r);
     return value;
 }

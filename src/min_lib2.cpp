@@ -8,10 +8,13 @@
 
 #include "bits.h"
 #include "fault_report.h"
+#include "formatted.h"
 #include "main_module.h"
 #include "min_lib1.h"
 #include "number_reader.h"
 #include "ray.h"
+#include "traps_held.h"
+#include "typed_ray.h"
 
 double ro2(const double* u, const double* v)
 {
@@ -65,7 +68,13 @@ private:
 
 int OutSpace(const double* u) { return ro2(u, Null) > Uoo ? 0 : 1; }
 
-double J(double alf, const double* u) { return PlainLine{{u[0], u[1]}}(alf); }
+double J(double alf, const double* u)
+{
+    const RunContext& r = ProgramRun();
+    if (r.objective != nullptr)
+        return TypedPlainLine::At(r, u, nullptr)(alf);
+    return PlainLine{{u[0], u[1]}}(alf);
+}
 
 template <class Line>
 double Alpha(RunContext& r, const Line& J)
@@ -112,13 +121,12 @@ void Descend(RunContext& r, const double* u0, double* um)
         ++r.N;
         for (int i = 0; i < 2; ++i)
             u[i] = u1[i];
-        JgAt(u, ug);
-        if (!std::isfinite(ug[0]) || !std::isfinite(ug[1])) {
-            fault(kFaultOverflow);
+        if (const int kind = Line::GradientAt(r, u, ug); kind != 0) {
+            fault(kind);
             break;
         }
         const Work before = r.work;
-        double alp = Alpha(r, Line::At(u, ug));
+        double alp = Alpha(r, Line::At(r, u, ug));
         if (r.work.stop == Stop::fault) {
             // A fault is no limit of the run: its ending says it.
             r.work.stop = Stop::none;
@@ -137,9 +145,13 @@ void Descend(RunContext& r, const double* u0, double* um)
             fault(kFaultOverflow);
             break;
         }
-        if (r.recorder.record != nullptr)
+        if (r.recorder.record != nullptr) {
+            // What the recorder computes is not the method's: its faults
+            // are none of the descent's.
+            const line::TrapsHeld held;
             r.recorder.record(r.recorder.ctx, Iteration{r.N, u, ug, alp, r.a, r.b, u1, r.work.made - before.made,
                                                         r.work.method - before.method});
+        }
         const double distance = ro2(u, u1);
         const bool moved = distance >= r.p.e;
         // The area test, OutSpace's with the run's own Uoo, is made only
@@ -174,13 +186,30 @@ void Descend(RunContext& r, const double* u0, double* um)
 
 template double Alpha(RunContext&, const PlainLine&);
 template double Alpha(RunContext&, const Ray&);
+template double Alpha(RunContext&, const TypedPlainLine&);
+template double Alpha(RunContext&, const TypedRay&);
 template void Descend<PlainLine>(RunContext&, const double*, double*);
 template void Descend<Ray>(RunContext&, const double*, double*);
+template void Descend<TypedPlainLine>(RunContext&, const double*, double*);
+template void Descend<TypedRay>(RunContext&, const double*, double*);
+
+void Descend(RunContext& r, const double* u0, double* um)
+{
+    if (r.objective != nullptr)
+        Descend<TypedMethodLine>(r, u0, um);
+    else
+        Descend<MethodLine>(r, u0, um);
+}
+
+double ObjectiveAt(const RunContext& r, const double* x)
+{
+    return r.objective != nullptr ? r.objective->Value(x[0], x[1]) : JnAt(x[0], x[1]);
+}
 
 double Alpha(double* u)
 {
     RunContext& r = BoundRun();
-    double step = Alpha(r, LineFrom<MethodLine>(u));
+    double step = OnRunLine(r, u, [&r](const auto& J) { return Alpha(r, J); });
     HandBack(r);
     return step;
 }
@@ -188,11 +217,11 @@ double Alpha(double* u)
 double Gradient(const double* u0, double* um)
 {
     RunContext& r = BoundRun();
-    Descend<MethodLine>(r, u0, um);
+    Descend(r, u0, um);
     HandBack(r);
-    // Jn at the point reached; a descent stopped on the way reached no end,
-    // and its point is not evaluated.
-    return r.end == Ending::stopped ? 0 : JnAt(um[0], um[1]);
+    // The objective at the point reached; a descent stopped on the way
+    // reached no end, and its point is not evaluated.
+    return r.end == Ending::stopped ? 0 : ObjectiveAt(r, um);
 }
 
 void InputPar()
@@ -235,16 +264,12 @@ void PrintInp()
     std::fflush(stdout);
 }
 
-void PrintRes(const double* um)
+std::string ResultText(const double* um, double value, int iterations)
 {
-    std::printf("\nJ(");
-    for (int i = 0; i < 2; ++i) {
-        std::printf("%lf", um[i]);
-        if (i != 1)
-            std::printf(",");
-    }
-    std::printf(")=%lf.    %d iteration.\n", Jn(um), N);
+    return Formatted("J(%lf,%lf)=%lf.    %d iteration.", um[0], um[1], value, iterations);
 }
+
+void PrintRes(const double* um) { std::printf("\n%s\n", ResultText(um, ObjectiveAt(ProgramRun(), um), N).c_str()); }
 
 int RefusePar()
 {

@@ -28,7 +28,10 @@ std::vector<Refusal> Refusals(const Params& p)
     return refused;
 }
 
-std::string RefusalText(const Refusal& r) { return Formatted("refused %s = %.17g: %s", r.name, r.value, r.rule); }
+std::string RefusalText(const Refusal& r)
+{
+    return Formatted("refused %s = %s: %s", r.name, Shortest(r.value).c_str(), r.rule);
+}
 
 bool ParseNumber(const std::string& text, double& value)
 {

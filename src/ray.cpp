@@ -8,10 +8,17 @@
 
 #include "ray.h"
 
+#include "traps_held.h"
+#include "typed_ray.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <optional>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #elif defined(__wasm_simd128__)
@@ -42,7 +49,11 @@ __attribute__((target("avx2"))) void ValuesWide(const Ray& J, const double* alf,
 // the evaluations made (a block past a scan's end) are the same on every
 // processor. None of its vectors crosses a call, so the warning that their
 // passing would differ between instruction sets does not apply.
-constexpr int kBlock = Ray::kWalkLanes;
+constexpr int kBlock = Ray::kBlockPoints;
+
+// The walks this thread made with each width, as UseBlockWidth numbers
+// them; each walk counts itself once, outside its loop.
+thread_local std::uint64_t walks[3];
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -62,7 +73,9 @@ constexpr int kLanes = 2;
                                  _mm_cmpgt_pd(reinterpret_cast<__m128d>(bound), reinterpret_cast<__m128d>(p)));
     return static_cast<unsigned>(_mm_movemask_pd(c));
 }
-#include "ray_walk.inc"
+#include "tape_lanes.inc"
+// The walks, over the tape's lanes.
+#include "ray_blocks.inc"
 }  // namespace sse2
 
 #if defined(__clang__)
@@ -84,7 +97,9 @@ constexpr int kLanes = 4;
                       _mm256_cmp_pd(reinterpret_cast<__m256d>(bound), reinterpret_cast<__m256d>(p), _CMP_GT_OS));
     return static_cast<unsigned>(_mm256_movemask_pd(c));
 }
-#include "ray_walk.inc"
+#include "tape_lanes.inc"
+// The walks, over the tape's lanes.
+#include "ray_blocks.inc"
 }  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -112,7 +127,9 @@ constexpr int kLanes = 8;
     return _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(b, x, _CMP_GE_OS), reinterpret_cast<__m512d>(bound),
                                    reinterpret_cast<__m512d>(p), _CMP_GT_OS);
 }
-#include "ray_walk.inc"
+#include "tape_lanes.inc"
+// The walks, over the tape's lanes.
+#include "ray_blocks.inc"
 }  // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -140,7 +157,9 @@ constexpr int kLanes = 2;
     return static_cast<unsigned>((c[0] & 1) | (c[1] & 2));
 #endif
 }
-#include "ray_walk.inc"
+#include "tape_lanes.inc"
+// The walks, over the tape's lanes.
+#include "ray_blocks.inc"
 }  // namespace portable
 
 #endif
@@ -175,7 +194,7 @@ bool Wide() { return Width() >= 1; }
 
 }  // namespace
 
-int WalkWidths()
+int BlockWidths()
 {
 #if defined(__x86_64__) || defined(__i386__)
     return Widest() + 1;
@@ -184,7 +203,7 @@ int WalkWidths()
 #endif
 }
 
-void UseWalkWidth(int n)
+void UseBlockWidth(int n)
 {
 #if defined(__x86_64__) || defined(__i386__)
     width = n < 0 || n > Widest() ? Widest() : n;
@@ -193,30 +212,33 @@ void UseWalkWidth(int n)
 #endif
 }
 
-std::uint64_t Ray::Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const
+std::uint64_t BlockWalksWith(int n) { return n >= 0 && n < 3 ? walks[n] : 0; }
+
+std::uint64_t Ray::BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                  std::uint64_t& made) const
 {
 #if defined(__x86_64__) || defined(__i386__)
     switch (Width()) {
-    case 2: return avx512::WalkBinade(*this, w, D, most, lim, made);
-    case 1: return avx2::WalkBinade(*this, w, D, most, lim, made);
-    default: return sse2::WalkBinade(*this, w, D, most, lim, made);
+    case 2: return avx512::BlocksInBinade(*this, w, D, most, lim, made);
+    case 1: return avx2::BlocksInBinade(*this, w, D, most, lim, made);
+    default: return sse2::BlocksInBinade(*this, w, D, most, lim, made);
     }
 #else
-    return portable::WalkBinade(*this, w, D, most, lim, made);
+    return portable::BlocksInBinade(*this, w, D, most, lim, made);
 #endif
 }
 
-std::uint64_t Ray::WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
-                              std::uint64_t& made) const
+std::uint64_t Ray::BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                                      std::uint64_t& made) const
 {
 #if defined(__x86_64__) || defined(__i386__)
     switch (Width()) {
-    case 2: return avx512::WalkPoints(*this, w, s, most, lim, made);
-    case 1: return avx2::WalkPoints(*this, w, s, most, lim, made);
-    default: return sse2::WalkPoints(*this, w, s, most, lim, made);
+    case 2: return avx512::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    case 1: return avx2::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    default: return sse2::BlocksOfMadePoints(*this, w, s, most, lim, made);
     }
 #else
-    return portable::WalkPoints(*this, w, s, most, lim, made);
+    return portable::BlocksOfMadePoints(*this, w, s, most, lim, made);
 #endif
 }
 
@@ -229,4 +251,42 @@ void Ray::Values(const double* alf, double* value, int n) const
     }
 #endif
     ValuesNarrow(*this, alf, value, n);
+}
+
+std::uint64_t TypedRay::BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                       std::uint64_t& made) const
+{
+    // A point of the walk may fault: the faults of the walk are held, and
+    // the point is left to the scan's own evaluation.
+    const line::TrapsHeld held;
+#if defined(__x86_64__) || defined(__i386__)
+    switch (Width()) {
+    case 2: return avx512::BlocksInBinade(*this, w, D, most, lim, made);
+    case 1: return avx2::BlocksInBinade(*this, w, D, most, lim, made);
+    default: return sse2::BlocksInBinade(*this, w, D, most, lim, made);
+    }
+#else
+    return portable::BlocksInBinade(*this, w, D, most, lim, made);
+#endif
+}
+
+std::uint64_t TypedRay::BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                                           std::uint64_t& made) const
+{
+    const line::TrapsHeld held;
+#if defined(__x86_64__) || defined(__i386__)
+    switch (Width()) {
+    case 2: return avx512::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    case 1: return avx2::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    default: return sse2::BlocksOfMadePoints(*this, w, s, most, lim, made);
+    }
+#else
+    return portable::BlocksOfMadePoints(*this, w, s, most, lim, made);
+#endif
+}
+
+void TypedRay::Values(const double* alf, double* value, int n) const
+{
+    const double ray[4] = {u0, u1, g0, g1};
+    f->Values(alf, n, ray, value);
 }

@@ -12,12 +12,24 @@
 #include "problem.h"
 #include "scan_points.h"
 
+struct RunContext;
+
+// Jg at u into g; returns the kind of fault, as its flag, where it faulted:
+// with a finite u its squares and products can only overflow.
+inline int JgFault(const double* u, double* g)
+{
+    JgAt(u, g);
+    return std::isfinite(g[0]) && std::isfinite(g[1]) ? 0 : kFaultOverflow;
+}
+
 // J(alf, u) as the method writes it: the gradient at u computed afresh, the
 // trial point u - Jg(u)*alf, and Jn there.
 struct PlainLine {
     double u[2];  // where the ray starts
 
     static PlainLine At(const double* u, const double*) { return PlainLine{{u[0], u[1]}}; }
+    static PlainLine At(const RunContext&, const double* u, const double* g) { return At(u, g); }
+    static int GradientAt(const RunContext&, const double* u, double* g) { return JgFault(u, g); }
     double operator()(double alf) const
     {
         double ug[2];
@@ -54,6 +66,8 @@ struct Ray {
 
     // The ray from u, whose gradient g = Jg(u) the caller has taken.
     static Ray At(const double* u, const double* g) { return Ray{u[0], u[1], g[0], g[1]}; }
+    static Ray At(const RunContext&, const double* u, const double* g) { return At(u, g); }
+    static int GradientAt(const RunContext&, const double* u, double* g) { return JgFault(u, g); }
     double operator()(double alf) const
     {
         return Watched(JnAt(TrialCoordinate(u0, g0, alf), TrialCoordinate(u1, g1, alf)));
@@ -69,6 +83,9 @@ struct Ray {
         return Exponent(u0) <= 248 && Exponent(u1) <= 248 && Exponent(g0) + Exponent(alf) <= 247 &&
                Exponent(g1) + Exponent(alf) <= 247;
     }
+    // Its walks in blocks evaluate without the traps held, so only where
+    // no evaluation up to far can fault.
+    bool BlocksSafe(double far) const { return CannotFault(far); }
     // The line function at p with every value it computes on the way.
     Chain ChainAt(double p) const
     {
@@ -80,7 +97,8 @@ struct Ray {
         c.X0 = u0 - c.q0;
         c.q1 = g1 * p;
         c.X1 = u1 - c.q1;
-        const JnTerms<double> t = JnTermsAt(c.X0, c.X1);
+        JnTerms<double> t;
+        JnTermsOf(c.X0, c.X1, t);
         c.P = t.P;
         c.T1 = t.T1;
         c.T2 = t.T2;
@@ -100,22 +118,26 @@ struct Ray {
     // several at a time with the widest vectors the processor has, and only
     // where no evaluation can fault (CannotFault). Returns the
     // shifts made, and adds the evaluations made to made.
-    std::uint64_t Walk(line::ScanState& w, double D, std::uint64_t most, double lim, std::uint64_t& made) const;
-    static constexpr int kWalkLanes = 8;  // the points a walk evaluates at once, on every processor
+    std::uint64_t BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                 std::uint64_t& made) const;
+    static constexpr int kBlockPoints = 8;  // the points a walk evaluates at once, on every processor
     // Walks the scan on in the same way through points made ahead: from the
     // state whose right end is s[0], through s[1], s[2], ... s[most] and a
-    // few more that the walk may evaluate past its end (kWalkLanes - 1).
-    std::uint64_t WalkPoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
-                             std::uint64_t& made) const;
+    // few more that the walk may evaluate past its end (kBlockPoints - 1).
+    std::uint64_t BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
+                                     std::uint64_t& made) const;
 };
 
 // The widths of vector the walks can use on this processor, the narrowest
-// 0 and the widest WalkWidths() - 1, and the choice of one for the calling
+// 0 and the widest BlockWidths() - 1, and the choice of one for the calling
 // thread (a width it lacks, or -1, chooses the widest). Every width makes
 // the same shifts and the same evaluations; the choice lets tests and
 // benchmarks compare them on one machine.
-int WalkWidths();
-void UseWalkWidth(int n);
+int BlockWidths();
+void UseBlockWidth(int n);
+// The walks the calling thread has made with width n: what tests read to
+// see that the width chosen is the width that runs.
+std::uint64_t BlockWalksWith(int n);
 
 // The line of type Line from u, its gradient computed here.
 template <class Line>

@@ -48,8 +48,12 @@ struct DescentRecorder {
     void* ctx = nullptr;
 };
 
+class TypedObjective;
+
 struct RunContext {
     Params p;
+    // The function minimised: a typed one, or Jn where none is given.
+    const TypedObjective* objective = nullptr;
     Search search = Search::golden;  // how each step's bracket is narrowed
     double a = 0;                    // left end of the segment of step lengths
     double b = 0;                    // right end

@@ -24,14 +24,14 @@ namespace line {
 // binade first, then halves of it. Where none holds, the points are
 // evaluated in runs that start at kFirstRun points and double up to kMaxRun
 // while certificates keep failing; where an evaluation could fault, in
-// blocks of at most kBlock with the traps held, shorter rests of a binade in
-// blocks down to kMinBlock points, and below that in single shifts.
+// blocks of at most kMaxChunk with the traps held, shorter rests of a binade in
+// blocks down to kMinChunk points, and below that in single shifts.
 inline constexpr std::uint64_t kCertifyAfter = 2048;
 inline constexpr std::uint64_t kMinStretch = 512;
 inline constexpr std::uint64_t kFirstRun = 1024;
 inline constexpr std::uint64_t kMaxRun = 8192;
-inline constexpr int kBlock = 256;
-inline constexpr int kMinBlock = 32;
+inline constexpr int kMaxChunk = 256;
+inline constexpr int kMinChunk = 32;
 
 // How many shifts the scan at state w makes into a block of points ahead,
 // p[j] with J there v[j]: the shift into p[j] is decided at the state whose
@@ -41,7 +41,7 @@ inline int ShiftsInto(const GoOn& goes, const ScanState& w, const double* p, con
 {
     if (!goes(w) || !std::isfinite(v[0]))
         return 0;
-    double before = w.u2;  // J one point behind p[j - 1]
+    double before = w.Jb;  // J one point behind p[j - 1]
     for (int j = 1; j < n; ++j) {
         if (!std::isfinite(v[j]) || !goes(before, v[j - 1], p[j - 1]))
             return j;
@@ -54,35 +54,35 @@ inline int ShiftsInto(const GoOn& goes, const ScanState& w, const double* p, con
 inline ScanState Shifted(const ScanState& w, const double* p, const double* v, int k)
 {
     if (k == 1)
-        return ScanState{w.mid, w.b, p[0], w.u2, v[0]};
+        return ScanState{w.mid, w.b, p[0], w.Jb, v[0]};
     return ScanState{k >= 3 ? p[k - 3] : w.b, p[k - 2], p[k - 1], v[k - 2], v[k - 1]};
 }
 
 // Where a scan stands in the points known ahead of it: the points shifted
 // into so far, and how far it can get (past the first point at the limit no
 // shift is made).
-struct Walk {
+struct AheadProgress {
     KnownPoints ahead;
     std::uint64_t done;  // w.b is ahead.At(done)
     std::uint64_t end;   // the farthest point it can reach in this binade
 };
 
 // Evaluates the next `points` points ahead (or fewer, to the end) in blocks
-// that double from kMinBlock to kBlock points, so that few are evaluated past
+// that double from kMinChunk to kMaxChunk points, so that few are evaluated past
 // the end of the scan, and shifts into them while the go-on rule holds. Returns how many shifts
 // it made; fewer than it evaluated means the scan ended there, or reached a
 // value that is not finite, which the caller leaves to a single shift.
 template <class Line>
-std::uint64_t WalkRun(Counted<Line>& J, ScanState& w, Walk& at, const GoOn& goes, std::uint64_t points)
+std::uint64_t HeldChunks(Counted<Line>& J, ScanState& w, AheadProgress& at, const GoOn& goes, std::uint64_t points)
 {
     std::uint64_t made = 0;
-    for (int size = kMinBlock; made < points && goes(w); size = std::min(2 * size, kBlock)) {
+    for (int size = kMinChunk; made < points && goes(w); size = std::min(2 * size, kMaxChunk)) {
         const int n = static_cast<int>(
             std::min<std::uint64_t>({static_cast<std::uint64_t>(size), points - made, at.end - at.done}));
-        if (n < kMinBlock)
+        if (n < kMinChunk)
             break;
-        double p[kBlock];  // the next scan points
-        double v[kBlock];  // J there
+        double p[kMaxChunk];  // the next scan points
+        double v[kMaxChunk];  // J there
         for (int j = 0; j < n; ++j)
             p[j] = w.b + (j + 1) * at.ahead.D;
         if (!J.ValuesAhead(p, v, n))
@@ -102,11 +102,11 @@ std::uint64_t WalkRun(Counted<Line>& J, ScanState& w, Walk& at, const GoOn& goes
 // Walks the next `points` points ahead (or fewer, to the end) in vectors
 // while the go-on rule holds; returns how many shifts it made.
 template <class Line>
-std::uint64_t WalkVector(Counted<Line>& J, ScanState& w, Walk& at, const GoOn& goes, std::uint64_t points)
+std::uint64_t BinadeInBlocks(Counted<Line>& J, ScanState& w, AheadProgress& at, const GoOn& goes, std::uint64_t points)
 {
     if (!goes(w))
         return 0;
-    const std::uint64_t k = J.Walk(w, at.ahead.D, std::min(points, at.end - at.done), goes.lim);
+    const std::uint64_t k = J.BlocksInBinade(w, at.ahead.D, std::min(points, at.end - at.done), goes.lim);
     at.done += k;
     return k;
 }
@@ -138,7 +138,7 @@ void VerifyStretch(const Line& J, const KnownPoints& ahead, std::uint64_t first,
 // and the scan moves there, with J at its last two points. False when none
 // holds (or the budget is spent).
 template <class Line>
-bool Certified(Counted<Line>& J, ScanState& w, Walk& at)
+bool Certified(Counted<Line>& J, ScanState& w, AheadProgress& at)
 {
     const Line& ray = J.line();
     decltype(ray.ChainAt(0.0)) lo, hi;
@@ -177,23 +177,23 @@ std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, do
                         std::uint64_t& run)
 {
     ScanState w = in;
-    Walk at{};
+    AheadProgress at{};
     if (!KnownAhead(w, next, at.ahead))
         return 1;
     at.end = std::min(at.ahead.n, at.ahead.FirstAtLimit(goes));
     bool vectors = false;
-    if constexpr (WalksAhead<Line>) {
+    if constexpr (WalksInBlocks<Line>) {
         // The walk evaluates up to a block past the farthest point.
-        const double far = at.ahead.At(at.end) + Line::kWalkLanes * at.ahead.D;
-        vectors = J.line().CannotFault(far);
+        const double far = at.ahead.At(at.end) + Line::kBlockPoints * at.ahead.D;
+        vectors = J.line().BlocksSafe(far);
     }
-    if (!level && !vectors && at.ahead.n < static_cast<std::uint64_t>(kMinBlock))
+    if (!level && !vectors && at.ahead.n < static_cast<std::uint64_t>(kMinChunk))
         return at.ahead.n + 1;  // the rest of the binade, and into the next one
     if (level) {
         // Level jump: J is the same everywhere, so every shift up to end
         // goes on, and the values stay as they are.
         const std::uint64_t end = at.end;
-        out = ScanState{end >= 2 ? at.ahead.At(end - 2) : w.mid, at.ahead.At(end - 1), at.ahead.At(end), w.u1, w.u2};
+        out = ScanState{end >= 2 ? at.ahead.At(end - 2) : w.mid, at.ahead.At(end - 1), at.ahead.At(end), w.Jmid, w.Jb};
         J.Credit(end);
         return 0;
     }
@@ -216,7 +216,8 @@ std::uint64_t SkipAhead(Counted<Line>& J, ScanState& out, const ScanState in, do
                 points = std::min(run, points);
             }
         }
-        const std::uint64_t made = vectors ? WalkVector(J, w, at, goes, points) : WalkRun(J, w, at, goes, points);
+        const std::uint64_t made =
+            vectors ? BinadeInBlocks(J, w, at, goes, points) : HeldChunks(J, w, at, goes, points);
         moved = moved || made > 0;
         if (made < points)
             break;

@@ -21,7 +21,7 @@ namespace line {
 // at mid and at b.
 struct ScanState {
     double a, mid, b;
-    double u1, u2;  // J at mid and at b
+    double Jmid, Jb;  // J at mid and at b
 
     // One shift: next becomes the right end, with J there.
     void Shift(double next, double value)
@@ -29,8 +29,8 @@ struct ScanState {
         a = mid;
         mid = b;
         b = next;
-        u1 = u2;
-        u2 = value;
+        Jmid = Jb;
+        Jb = value;
     }
 };
 
@@ -42,7 +42,7 @@ struct GoOn {
 
     bool Below(double b) const { return lim > b; }
     bool operator()(double u1, double u2, double b) const { return u1 >= u2 && Below(b); }
-    bool operator()(const ScanState& w) const { return (*this)(w.u1, w.u2, w.b); }
+    bool operator()(const ScanState& w) const { return (*this)(w.Jmid, w.Jb, w.b); }
 };
 
 // The scan points ahead of a right end b, known exactly inside b's binade:

@@ -168,15 +168,15 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs command with standard output into stdout_to (a file of its own when
-// empty) and standard error into a file of its own.
-inline Outcome Shell(const std::string& command, std::string stdout_to = "")
+// Runs command with standard output into a file of its own, or as
+// redirected by stdout_to (">/dev/full"), and standard error into a file of
+// its own.
+inline Outcome Shell(const std::string& command, const std::string& stdout_to = "")
 {
     const std::string out = TempPath("shell_out"), err = TempPath("shell_err");
-    if (stdout_to.empty())
-        stdout_to = out;
     std::remove(out.c_str());
-    int raw = std::system((command + " >'" + stdout_to + "' 2>'" + err + "'").c_str());
+    const std::string redirected = stdout_to.empty() ? " >'" + out + "'" : " " + stdout_to;
+    int raw = std::system((command + redirected + " 2>'" + err + "'").c_str());
     return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
 

@@ -4,7 +4,8 @@
 // gradient, step, bracket, new point and the method's evaluations), with the
 // number of iterations and the way the descent ended. Every search makes at
 // most kMadeFactor times the evaluations of the plain method, and the same
-// with every width of vector the processor has.
+// with every width of vector the processor has, each walking with the width
+// chosen and no other.
 //
 // Usage: identity_check [--scans N] [--runs M] [--seed S] [--threads T]
 // Prints what it compared and every difference; exits 1 on any difference.
@@ -88,6 +89,27 @@ private:
 
 std::mutex report;
 
+// The walks made with each width of vector, over all threads.
+std::atomic<std::uint64_t> walks_with[3];
+
+// Runs f, whose walks must all be made with the given width; false when
+// one is made with another.
+template <class F>
+bool WalksOnlyWith(int width, F&& f)
+{
+    std::uint64_t before[3];
+    for (int n = 0; n < 3; ++n)
+        before[n] = BlockWalksWith(n);
+    f();
+    bool only = true;
+    for (int n = 0; n < 3; ++n) {
+        const std::uint64_t walks = BlockWalksWith(n) - before[n];
+        walks_with[n] += walks;
+        only = only && (n == width || walks == 0);
+    }
+    return only;
+}
+
 // Scans along random rays: the ray's bracket must be the plain scan's.
 std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t& points)
 {
@@ -108,13 +130,13 @@ std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t&
         const RunContext start = plain;
         RunContext ray = plain;
         FindSegm(plain, LineFrom<PlainLine>(u));
-        FindSegm(ray, LineFrom<Ray>(u));
+        bool widths = WalksOnlyWith(BlockWidths() - 1, [&] { FindSegm(ray, LineFrom<Ray>(u)); });
         // Every narrower width of vector walks the same scan.
-        for (int width = 0; width + 1 < WalkWidths(); ++width) {
+        for (int width = 0; width + 1 < BlockWidths(); ++width) {
             RunContext narrow = start;
-            UseWalkWidth(width);
-            FindSegm(narrow, LineFrom<Ray>(u));
-            UseWalkWidth(-1);
+            UseBlockWidth(width);
+            widths = WalksOnlyWith(width, [&] { FindSegm(narrow, LineFrom<Ray>(u)); }) && widths;
+            UseBlockWidth(-1);
             if (narrow.a != ray.a || narrow.b != ray.b || narrow.work.made != ray.work.made ||
                 narrow.work.method != ray.work.method || narrow.work.stop != ray.work.stop) {
                 ++differences;
@@ -123,6 +145,11 @@ std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t&
                             u[1], h, area, static_cast<unsigned long long>(narrow.work.made),
                             static_cast<unsigned long long>(ray.work.made));
             }
+        }
+        if (!widths) {
+            ++differences;
+            std::lock_guard<std::mutex> lock(report);
+            std::printf("a scan walked with a width it did not choose: u=(%a, %a) h=%a Uoo=%a\n", u[0], u[1], h, area);
         }
         points += plain.work.made;
         if (plain.work.stop != Stop::none)
@@ -165,15 +192,15 @@ std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& 
         double plain_end[2], ray_end[2];
         const RunContext start = ray;
         Descend<PlainLine>(plain, p.u0, plain_end);
-        Descend<Ray>(ray, p.u0, ray_end);
-        for (int width = 0; width + 1 < WalkWidths(); ++width) {
+        bool widths = WalksOnlyWith(BlockWidths() - 1, [&] { Descend<Ray>(ray, p.u0, ray_end); });
+        for (int width = 0; width + 1 < BlockWidths(); ++width) {
             RunContext narrow = start;
             std::vector<Step> narrow_steps;
             narrow.recorder = DescentRecorder{KeepStep, &narrow_steps};
             double narrow_end[2];
-            UseWalkWidth(width);
-            Descend<Ray>(narrow, p.u0, narrow_end);
-            UseWalkWidth(-1);
+            UseBlockWidth(width);
+            widths = WalksOnlyWith(width, [&] { Descend<Ray>(narrow, p.u0, narrow_end); }) && widths;
+            UseBlockWidth(-1);
             if (narrow.end != ray.end || narrow.N != ray.N || narrow_steps != ray_steps ||
                 std::memcmp(narrow_end, ray_end, sizeof ray_end) != 0 || narrow.work.made != ray.work.made ||
                 narrow.work.method != ray.work.method) {
@@ -183,6 +210,12 @@ std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& 
                             p.e, p.h, p.Uoo, p.u0[0], p.u0[1], static_cast<unsigned long long>(narrow.work.made),
                             static_cast<unsigned long long>(ray.work.made));
             }
+        }
+        if (!widths) {
+            ++differences;
+            std::lock_guard<std::mutex> lock(report);
+            std::printf("a run walked with a width it did not choose: e=%a h=%a Uoo=%a u0=(%a, %a)\n", p.e, p.h, p.Uoo,
+                        p.u0[0], p.u0[1]);
         }
         if (plain.end == Ending::stopped)
             continue;  // stopped by a limit the ray does not share: nothing to compare
@@ -260,6 +293,16 @@ int main(int argc, char** argv)
         pool.emplace_back(work);
     for (auto& t : pool)
         t.join();
+    // Every width the processor has walked, where there was anything to walk.
+    std::string walks;
+    for (int width = 0; width < BlockWidths(); ++width) {
+        walks += (width == 0 ? "" : ", ") + std::to_string(walks_with[width].load());
+        if (walks_with[width] == 0 && scans + runs >= 100) {
+            ++differences;
+            std::printf("no walk was made with width %d\n", width);
+        }
+    }
+    std::printf("walks with each width of vector, from the narrowest: %s\n", walks.c_str());
     std::printf(
         "%llu random scans (%llu points of the plain scans) and %llu random whole runs (%llu compared to "
         "their end), seed %llu: %llu differences\n",

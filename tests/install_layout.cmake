@@ -1,5 +1,5 @@
 # Installs the build BUILD under a new PREFIX, checks that each of FILES is
-# there, and that the installed PROGRAM prints VERSION_LINE for --version.
+# there, and that the installed PROGRAM prints VERSION_LINE first for --version.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
   RESULT_VARIABLE status OUTPUT_QUIET)
@@ -12,6 +12,7 @@ foreach(file IN LISTS FILES)
   endif()
 endforeach()
 execute_process(COMMAND ${PREFIX}/${PROGRAM} --version OUTPUT_VARIABLE out RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "${VERSION_LINE}\n")
+string(REGEX MATCH "^[^\n]*" first "${out}")
+if(NOT status EQUAL 0 OR NOT first STREQUAL "${VERSION_LINE}")
   message(FATAL_ERROR "installed ${PROGRAM} --version: status ${status}, printed '${out}'")
 endif()

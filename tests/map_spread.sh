@@ -9,14 +9,17 @@
 #     starts a one-node Slurm cluster of its own on localhost (its own
 #     slurm.conf, MUNGE key and sockets in a temporary directory), submits
 #     docs/map-slurm.sh as an array of 4 tiles, merges them in a job that
-#     depends on the array, and stops the cluster again, also on failure.
+#     depends on the array, and stops the cluster again, also on failure;
+#   map_spread.sh outside DESCENT_MAP SOURCE_DIR
+#     runs docs/map-slurm.sh by hand, outside Slurm: it must say so in one
+#     line on standard error, fail and write nothing.
 #
 # Exit status 0 when the merged map is the whole map, 1 when it is not or a
 # step failed, 77 (a skip) when the cluster cannot start here; under CI=true
 # a cluster that cannot start is a failure.
 set -euo pipefail
 
-way=${1:?usage: map_spread.sh parallel|slurm DESCENT_MAP SOURCE_DIR}
+way=${1:?usage: map_spread.sh parallel|slurm|outside DESCENT_MAP SOURCE_DIR}
 map=$(realpath "${2:?the descent-map to run}")
 source_dir=$(realpath "${3:?the source directory}")
 
@@ -281,8 +284,21 @@ spread_with_slurm() {
     same csv
 }
 
+# By hand, without the variables of a task, the script names what is missing.
+outside_slurm() {
+    local status=0
+    (cd "$work" && env -u SLURM_ARRAY_TASK_ID -u SLURM_CPUS_PER_TASK bash "$source_dir/docs/map-slurm.sh") \
+        >"$tmp/out" 2>"$tmp/err" || status=$?
+    ((status != 0)) || fail "map-slurm.sh outside Slurm exits 0"
+    [ ! -s "$tmp/out" ] || fail "map-slurm.sh outside Slurm writes on standard output: $(cat "$tmp/out")"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^map-slurm.sh: not a task of a Slurm job array' "$tmp/err" ||
+        fail "map-slurm.sh outside Slurm says: $(cat "$tmp/err")"
+    [ -z "$(ls -A "$work")" ] || fail "map-slurm.sh outside Slurm writes $(ls -A "$work")"
+}
+
 case $way in
 parallel) spread_with_parallel ;;
 slurm) spread_with_slurm ;;
-*) fail "unknown way '$way': parallel or slurm" ;;
+outside) outside_slurm ;;
+*) fail "unknown way '$way': parallel, slurm or outside" ;;
 esac

@@ -192,39 +192,182 @@ TEST_F(Guards, CounterThatWouldOverflowStops)
     EXPECT_EQ(r.N, std::numeric_limits<int>::max());
 }
 
+// The messages name the parameters to change, each number in the shortest
+// text that reads back as it (2.5e-155, not 2.4999999999999999e-155). A
+// budget spent mostly in scans of at least 4096 evaluations an iteration
+// blames the scans; any other, the descent.
 TEST_F(Guards, StopMessagesNameTheParameters)
 {
     struct Case {
         Stop stop;
-        std::uint64_t scan;
+        double e, h, Uoo;
+        std::uint64_t charged, scan;
         const char* message;
     };
     const Case cases[] = {
-        {Stop::scan_stalled, 0,
+        {Stop::scan_stalled, 0.5, 0.25, 7, 0, 0,
          "descent: stopped: the bracketing scan cannot advance: adding the step of scan h=0.25 no longer "
          "changes the step length 3, which is still below Uoo-h=6.75; use a larger h or a smaller Uoo\n"},
-        {Stop::budget, 90000,
+        {Stop::scan_stalled, 0.000001, 0.1, 7.3, 0, 0,
+         "descent: stopped: the bracketing scan cannot advance: adding the step of scan h=0.1 no longer "
+         "changes the step length 3, which is still below Uoo-h=7.2; use a larger h or a smaller Uoo\n"},
+        {Stop::scan_stalled, 0.000001, 0.1, 3.3, 0, 0,
+         "descent: stopped: the bracketing scan cannot advance: adding the step of scan h=0.1 no longer "
+         "changes the step length 3, which is still below Uoo-h=3.1999999999999997; use a larger h or a smaller "
+         "Uoo\n"},
+        {Stop::budget, 0.5, 0.25, 7, 100000, 90000,
          "descent: stopped after 100000 evaluations of the line function in 3 iterations: the bracketing scans "
          "made 90000 of them, because the step of scan h=0.25 is small against the definitions area Uoo=7 (up to "
          "28 scan steps in one descent step); use a larger h or a smaller Uoo\n"},
-        // Most of the work in scans, but short ones: the descent is to blame.
-        {Stop::budget, 90,
-         "descent: stopped after 100 evaluations of the line function in 3 iterations: the descent does not "
+        {Stop::budget, 0.000001, 2.5e-155, 1e300, 100000, 90000,
+         "descent: stopped after 100000 evaluations of the line function in 3 iterations: the bracketing scans "
+         "made 90000 of them, because the step of scan h=2.5e-155 is small against the definitions area "
+         "Uoo=1e+300 (more scan steps in one descent step than a double can count); use a larger h or a smaller "
+         "Uoo\n"},
+        // Exactly half of the work in scans of 4096 evaluations an iteration.
+        {Stop::budget, 0.5, 0.25, 7, 24576, 12288,
+         "descent: stopped after 24576 evaluations of the line function in 3 iterations: the bracketing scans "
+         "made 12288 of them, because the step of scan h=0.25 is small against the definitions area Uoo=7 (up to "
+         "28 scan steps in one descent step); use a larger h or a smaller Uoo\n"},
+        // One evaluation less in scans, and one more in all.
+        {Stop::budget, 0.5, 0.25, 7, 24576, 12287,
+         "descent: stopped after 24576 evaluations of the line function in 3 iterations: the descent does not "
          "get two successive points closer than the threshold e=0.5; use a larger e\n"},
-        {Stop::counter, 0,
-         "descent: stopped after 3 iterations: the iteration counter cannot count further; the threshold e=0.5 "
-         "is too small for this start\n"},
+        {Stop::budget, 0.5, 0.25, 7, 24577, 12288,
+         "descent: stopped after 24577 evaluations of the line function in 3 iterations: the descent does not "
+         "get two successive points closer than the threshold e=0.5; use a larger e\n"},
+        // Most of the work in scans, but short ones: the descent is to blame.
+        {Stop::budget, 0.000001, 0.25, 7, 100, 90,
+         "descent: stopped after 100 evaluations of the line function in 3 iterations: the descent does not "
+         "get two successive points closer than the threshold e=1e-06; use a larger e\n"},
+        {Stop::counter, 0.30000000000000004, 0.25, 7, 0, 0,
+         "descent: stopped after 3 iterations: the iteration counter cannot count further; the threshold "
+         "e=0.30000000000000004 is too small for this start\n"},
     };
     for (const auto& c : cases) {
-        RunContext r = RunWith(0.5, 0.25, 7);
+        RunContext r = RunWith(c.e, c.h, c.Uoo);
         r.N = 3;
         r.work.stop = c.stop;
         r.work.stalled_at = 3;
-        r.work.charged = c.scan >= 1000 ? 100000 : 100;
+        r.work.charged = c.charged;
         r.work.scan = c.scan;
         testing::internal::CaptureStderr();
         ReportStop(r, "descent");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    }
+    RunContext cycle = RunWith(2.5e-155, 0.25, 7);
+    cycle.cycle = 2;
+    EXPECT_EQ(CycleText(cycle),
+              "the descent repeats a cycle of 2 points, so no move will be shorter than the threshold e=2.5e-155; it "
+              "ends at the point where the repeat was found");
+}
+
+// A real run whose scans make most of the work: far out the certificates
+// take on no stretch, so the scans evaluate every point, and Uoo/h is 4e454,
+// more than a double holds (4e304 with Uoo = 1e150). A budget that the
+// third iteration's scan passes stops the plain line and the ray there,
+// with the same count and message; the ray has made evaluations ahead of
+// the scan besides. Of a budget of 10,000 the scans made 9,996 in three
+// iterations, short of 4096 an iteration: the message blames the descent.
+TEST_F(Guards, TheBudgetSpentInLongScansBlamesThem)
+{
+    struct Case {
+        double Uoo;
+        std::uint64_t limit;
+        std::uint64_t made;  // by the ray
+        const char* message;
+    };
+    const Case cases[] = {
+        {1e300, 100000, 106219,
+         "stopped after 100000 evaluations of the line function in 3 iterations: the bracketing scans made 99996 "
+         "of them, because the step of scan h=2.5e-155 is small against the definitions area Uoo=1e+300 (more "
+         "scan steps in one descent step than a double can count); use a larger h or a smaller Uoo"},
+        {1e150, 100000, 106219,
+         "stopped after 100000 evaluations of the line function in 3 iterations: the bracketing scans made 99996 "
+         "of them, because the step of scan h=2.5e-155 is small against the definitions area Uoo=1e+150 (up to "
+         "4.0000000000000002e+304 scan steps in one descent step); use a larger h or a smaller Uoo"},
+        {1e300, 10000, 12397,
+         "stopped after 10000 evaluations of the line function in 3 iterations: the descent does not get two "
+         "successive points closer than the threshold e=1e-06; use a larger e"},
+    };
+    for (const Case& c : cases) {
+        RunContext plain = RunWith(0.000001, 2.5e-155, c.Uoo, 5e76, 0);
+        plain.work.limit = c.limit;
+        RunContext ray = plain;
+        double end[2];
+        Descend<PlainLine>(plain, plain.p.u0, end);
+        Descend<Ray>(ray, ray.p.u0, end);
+        for (const RunContext* r : {&plain, &ray}) {
+            EXPECT_EQ(r->end, Ending::stopped) << c.limit;
+            EXPECT_EQ(r->N, 3) << c.limit;
+            EXPECT_EQ(r->work.charged, c.limit) << c.limit;
+            EXPECT_EQ(StopText(*r), c.message) << c.limit;
+        }
+        EXPECT_EQ(plain.work.made, c.limit);
+        EXPECT_EQ(ray.work.made, c.made) << c.limit;
+    }
+}
+
+// The evaluations a run makes have a bound of their own, kMadeFactor = 4
+// times its budget. A scan of one shift walks a block of eight: it makes 10
+// evaluations where the plain method makes 3, and the budget is charged 3.
+// So one-shift scans on a budget of 100 make 330 evaluations in 33 scans,
+// charged 99, and the 34th is refused its first two points, as the plain
+// method's would be: the budget stops them long before the bound. Where the
+// account has made nearly four times its budget, a scan walks no block
+// that would pass the bound: it shifts one point at a time up to it, and
+// the bound stops it there.
+TEST_F(Guards, TheEvaluationsMadeStayWithinFourTimesTheBudget)
+{
+    const Ray J{0x1p200, 0, 0x1p200, 0};  // along (2^200 - 2^200*alf, 0): the scan with h = 1 is [0, 2]
+    Work w;
+    w.limit = 100;
+    int scans = 0;
+    for (bool scanned = true; scanned; scans += scanned ? 1 : 0) {
+        line::Counted<Ray> counted(J, w);
+        line::Bracket s{0, 0};
+        scanned = line::Scan(counted, 1, 1e9, s);
+        if (scanned) {
+            EXPECT_EQ(s.a, 0);
+            EXPECT_EQ(s.b, 2);
+        }
+    }
+    EXPECT_EQ(scans, 33);
+    EXPECT_EQ(w.made, 330u);
+    EXPECT_EQ(w.method, 99u);
+    EXPECT_EQ(w.charged, 99u);
+    EXPECT_EQ(w.stop, Stop::budget);
+    struct Case {
+        std::uint64_t made_before;
+        bool scanned;
+        std::uint64_t made, method;  // in the scan
+    };
+    const Case cases[] = {
+        {292, true, 10, 3},  // room for the walk's most points and a block past them
+        {293, true, 3, 3},   // no room: one point at a time
+        {397, true, 3, 3},   // the shift reaches the bound
+        {398, false, 2, 2},  // its first two points reach it; the shift is refused
+        {399, false, 0, 0},  // the first two points are refused
+    };
+    for (const Case& c : cases) {
+        Work account;
+        account.limit = 100;
+        account.made = c.made_before;
+        bool scanned = false;
+        {
+            line::Counted<Ray> counted(J, account);
+            line::Bracket s{0, 0};
+            scanned = line::Scan(counted, 1, 1e9, s);
+            if (scanned) {
+                EXPECT_EQ(s.a, 0) << c.made_before;
+                EXPECT_EQ(s.b, 2) << c.made_before;
+            }
+        }
+        EXPECT_EQ(scanned, c.scanned) << c.made_before;
+        EXPECT_EQ(account.made - c.made_before, c.made) << c.made_before;
+        EXPECT_EQ(account.method, c.method) << c.made_before;
+        EXPECT_LE(account.made, 400u) << c.made_before;
+        EXPECT_EQ(account.stop, c.scanned ? Stop::none : Stop::budget) << c.made_before;
     }
 }
 

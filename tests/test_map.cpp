@@ -1,6 +1,7 @@
 // descent-map: every cell is the program's descent, the outputs do not depend
 // on the threads or the tiles, and bad input or parts leave nothing written.
 #include <dirent.h>
+#include <expat.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pty.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -256,6 +258,23 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
     std::ofstream(dir_ + "longer.csv", std::ios::binary) << part1 << last_line;
     variant("older.csv", std::string("# descent-map ") + kVersion + "\n", "# descent-map 0.9.0\n");
     variant("rows.csv", " rows=2-3\n", " rows=2-4\n");
+    // And parts wrong in one thing each, which the tools never write: the
+    // first tile twice, an empty line after the last cell, the start of a
+    // cell moved in y, a field of the header twice, a part of a map one row
+    // taller whose tile has the same rows, a window the wrong way round, and
+    // values descent-map refuses.
+    std::ofstream(dir_ + "copy0.csv", std::ios::binary) << Slurp(dir_ + "tile0.csv");
+    std::ofstream(dir_ + "trailing.csv", std::ios::binary) << part1 << "\n";
+    variant("moved_y.csv", "\n3,4,1,0.75,", "\n3,4,1,0.7500000000000001,");
+    variant("twice.csv", " search=golden\n", " search=golden h=0.001\n");
+    ASSERT_EQ(Map("--size 6,9 --uoo 3 --tile 1/4 --csv taller.csv").status, 0);
+    ASSERT_NE(Slurp(dir_ + "taller.csv").find(" rows=2-3\n"), std::string::npos);
+    variant("reversed.csv", "# x=-2,2 ", "# x=2,-2 ");
+    variant("level.csv", " y=-1.5,2.5 ", " y=2.5,2.5 ");
+    variant("endless.csv", " y=-1.5,2.5 ", " y=-1e308,1e308 ");
+    variant("zero_e.csv", "# e=1e-06 ", "# e=0 ");
+    variant("nan_uoo.csv", " uoo=3 ", " uoo=nan ");
+    variant("no_size.csv", " size=6,8\n", " size=6,0\n");
     const std::vector<std::string> before = Entries(dir_);
 
     struct Case {
@@ -292,6 +311,28 @@ TEST_F(MapCommand, MergeRefusesPartsThatDoNotMakeOneMapAndWritesNothing)
          "search=golden\n"},
         {"tile0.csv rows.csv tile2.csv tile3.csv",
          "descent-map: rows.csv: its header's rows=2-4 are not the rows of tile 1/4\n"},
+        {"tile0.csv copy0.csv tile1.csv tile2.csv tile3.csv",
+         "descent-map: tile0.csv and copy0.csv both hold tile 0/4\n"},
+        {"tile0.csv trailing.csv tile2.csv tile3.csv",
+         "descent-map: trailing.csv: line 18: more lines than the cells of tile 1/4\n"},
+        {"tile0.csv moved_y.csv tile2.csv tile3.csv",
+         "descent-map: moved_y.csv: line 16: the start of cell 3,4 is not the centre of the cell\n"},
+        {"tile0.csv twice.csv tile2.csv tile3.csv", "descent-map: twice.csv: line 3: the field h comes twice\n"},
+        {"tile0.csv taller.csv tile2.csv tile3.csv",
+         "descent-map: taller.csv is of another map: its size=6,9 differs from tile0.csv's size=6,8\n"},
+        {"reversed.csv tile0.csv tile2.csv tile3.csv",
+         "descent-map: reversed.csv: its header's x=2,-2 is not a window MIN,MAX: MIN must be below MAX\n"},
+        {"tile0.csv level.csv tile2.csv tile3.csv",
+         "descent-map: level.csv: its header's y=2.5,2.5 is not a window MIN,MAX: MIN must be below MAX\n"},
+        {"tile0.csv endless.csv tile2.csv tile3.csv",
+         "descent-map: endless.csv: its header's y=-1e+308,1e+308 is not a window MIN,MAX: MIN and MAX must be "
+         "finite, and so must MAX-MIN\n"},
+        {"tile0.csv zero_e.csv tile2.csv tile3.csv",
+         "descent-map: zero_e.csv: its header's e=0 is refused: it must be a finite number greater than 0\n"},
+        {"nan_uoo.csv tile0.csv tile2.csv tile3.csv",
+         "descent-map: nan_uoo.csv: its header's uoo=nan is refused: it must be a finite number\n"},
+        {"tile0.csv no_size.csv tile2.csv tile3.csv",
+         "descent-map: no_size.csv: its header's size=6,0 is not a size of 1 to 16384 cells a side\n"},
     };
     for (const Case& c : cases) {
         Outcome o = Map(std::string("--merge ") + c.parts + " --png map.png --csv map.csv");
@@ -333,7 +374,20 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--tile", "0/2"}, "descent-map: a tile needs --csv FILE for its share"},
         {{"--e", "0"}, "descent-map: --e 0 refused: it must be a finite number greater than 0"},
         {{"--h", "-1"}, "descent-map: --h -1 refused: it must be a finite number greater than 0"},
-        {{"--uoo", "1e400"}, "descent-map: --uoo inf refused: it must be a finite number"},
+        {{"--uoo", "1e400"}, "descent-map: --uoo 1e400 refused: it must be a finite number"},
+        {{"--h", "1e-400", "--png", "m.png"},
+         "descent-map: --h 1e-400 refused: it must be a finite number greater than 0"},
+        {{"--uoo=nan", "--h", "-0", "--e", "inf"},
+         "descent-map: --e inf refused: it must be a finite number greater than 0\n"
+         "descent-map: --h -0 refused: it must be a finite number greater than 0\n"
+         "descent-map: --uoo nan refused: it must be a finite number"},
+        {{"--e", "+-1"}, "descent-map: --e: '+-1' is not a number"},
+        {{"-h=x"}, "descent-map: option -h takes no value"},
+        {{"--png", "m.png", "-"},
+         "descent-map: unexpected argument '-': standard output is the file of an option, --png -, --svg - or --csv -"},
+        {{"--merge", "a.csv", "-", "--png", "m.png"},
+         "descent-map: --merge cannot read a part from standard input ('-'): give the part's file"},
+        {{"--png", "m.png", "--", "--quiet"}, "descent-map: unexpected argument '--quiet'; see --help"},
         {{"--e", "1e-6x"}, "descent-map: --e: '1e-6x' is not a number"},
         {{"--e"}, "descent-map: option --e needs a number"},
         // A forgotten value is never filled with the next option.
@@ -409,6 +463,13 @@ TEST(MapOptions, ValuesAreReadInBothFormsAndTheDefaultsShowBothMinimaAndTheSaddl
     EXPECT_EQ(n.grid.x[0], -1);
     EXPECT_EQ(n.grid.x[1], 1);
 
+    // After -- every argument is a part of the merge, also one that looks like an option.
+    const char* parts[] = {"descent-map", "--merge", "--png", "m.png", "a.csv", "--", "-b.csv", "--quiet", "--"};
+    MapOptions m;
+    ASSERT_TRUE(ParseMapOptions(9, parts, m, error)) << error;
+    EXPECT_EQ(m.parts, (std::vector<std::string>{"a.csv", "-b.csv", "--quiet", "--"}));
+    EXPECT_FALSE(m.quiet);
+
     const MapGrid defaults;
     EXPECT_EQ(defaults.x[1] - defaults.x[0], defaults.y[1] - defaults.y[0]);
     const double minima_and_saddle[3][2] = {{-1, 1}, {1, 1}, {0, 0}};
@@ -435,6 +496,25 @@ TEST_F(MapCommand, HelpIsTheUsageWithTheExitStatusesInEightyColumns)
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(Map("-h").out, help.out);
+    // The first of --help, -h and --version says what to print, and nothing
+    // of a map is checked then.
+    struct Case {
+        const char* args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--version", VersionText("descent-map")},
+        {"--version --help", VersionText("descent-map")},
+        {"--help --version", help.out},
+        {"-h --version -h", help.out},
+        {"--e 0 --size 5,5 --version --png m.png --csv m.png", VersionText("descent-map")},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Map(c.args);
+        EXPECT_EQ(o.status, 0) << c.args;
+        EXPECT_EQ(o.out, c.out) << c.args;
+        EXPECT_EQ(o.err, "") << c.args;
+    }
 }
 
 TEST_F(MapCommand, AnOutputThatCannotBeWrittenLeavesNothingBehind)
@@ -496,6 +576,10 @@ Terminal OnTerminal(const std::vector<const char*>& args, const std::string& dir
     int master;
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
+        // A runner started as a background job ignores SIGINT, and an
+        // ignored signal stays ignored in the program: it gets the default
+        // a terminal's foreground job has.
+        signal(SIGINT, SIG_DFL);
         if (chdir(dir.c_str()) != 0)
             _exit(127);
         if (term != nullptr)
@@ -634,15 +718,19 @@ TEST_F(MapCommand, EachPixelShowsWhereItsCellWentAndTheLegendLiesBelow)
     EXPECT_EQ(picture.At(0, 12), kPaper);
 }
 
-// The picture of a map computed here, with the top of its scale given or not.
-MapPicture PictureOf(const MapGrid& grid, int iterations = 0)
+// The picture of a map computed here, with the top of its scale given or
+// not; its cells, row by row, into cells when given.
+MapPicture PictureOf(const MapGrid& grid, int iterations = 0, std::vector<Cell>* cells = nullptr)
 {
     MapPicture picture(grid, iterations);
     ComputeRows(
         grid, RowSpan{0, grid.height}, 4,
         [&](const std::vector<Cell>& row) {
-            for (const Cell& cell : row)
+            for (const Cell& cell : row) {
                 picture.Add(cell);
+                if (cells != nullptr)
+                    cells->push_back(cell);
+            }
             return true;
         },
         [](const Progress&) {});
@@ -690,7 +778,7 @@ struct FigureCase {
     const char* name;
     MapGrid grid;
     int iterations;
-    int enlarge;                      // pixels per cell in the figure
+    int width, height;                // of the map in the figure, in pixels
     std::vector<std::string> labels;  // of the marks in the map
     bool boundary;                    // in the window
 };
@@ -705,22 +793,31 @@ std::vector<FigureCase> FigureCases()
         {"a map of 8 by 8 cells",
          GridOf(-2, 2, -1.5, 2.5, 8, 8),
          0,
-         64,
+         512,
+         512,
          {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
          false},
-        {"the dichotomy search", dichotomy, 0, 13, {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"}, false},
+        {"the dichotomy search", dichotomy, 0, 520, 520, {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"}, false},
         {"cycles and the area, the scale up to 50",
          fine,
          50,
-         11,
+         528,
+         528,
          {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
          true},
-        {"a flat map", GridOf(-3, 3, -2.5, 3.5, 300, 12, 2.5), 0, 2, {"minimum (-1, 1)", "minimum (1, 1)"}, true},
-        {"a window apart from the marks", GridOf(2, 3, 2, 4, 10, 20), 0, 26, {}, false},
+        {"a flat grid",
+         GridOf(-3, 3, -2.5, 3.5, 300, 12, 2.5),
+         0,
+         512,
+         512,
+         {"minimum (-1, 1)", "minimum (1, 1)", "saddle (0, 0)"},
+         true},
+        {"a window apart from the marks", GridOf(2, 3, 2, 4, 10, 20), 0, 260, 520, {}, false},
         {"faults and a stalled scan",
          GridOf(-3e155, 3e155, -1e155, 1e155, 3, 5, 1e20),
          0,
-         103,
+         1382,
+         461,
          {"minima (\u00b11, 1)", "saddle (0, 0)"},
          false},
     };
@@ -732,7 +829,8 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
     for (const FigureCase& c : FigureCases()) {
         SCOPED_TRACE(c.name);
         const MapGrid& g = c.grid;
-        MapPicture picture = PictureOf(g, c.iterations);
+        std::vector<Cell> cells;
+        MapPicture picture = PictureOf(g, c.iterations, &cells);
         std::string svg, error;
         Layout layout;
         ASSERT_TRUE(MapSvg(picture, svg, error, &layout)) << error;
@@ -757,14 +855,8 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
         EXPECT_EQ(svg.find("class=\"area\"") != std::string::npos, c.boundary);
         // The top of the scale: the largest N, or the one given, which deeper cells share.
         int largest = 1;
-        ComputeRows(
-            g, RowSpan{0, g.height}, 4,
-            [&](const std::vector<Cell>& row) {
-                for (const Cell& cell : row)
-                    largest = std::max(largest, cell.N);
-                return true;
-            },
-            [](const Progress&) {});
+        for (const Cell& cell : cells)
+            largest = std::max(largest, cell.N);
         std::vector<std::string> scale;
         for (const auto& t : layout.texts)
             if (t.kind == "scale")
@@ -774,23 +866,315 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
         EXPECT_EQ(scale.back(),
                   c.iterations > 0 ? "\u2265 " + std::to_string(c.iterations) : std::to_string(std::max(10, largest)));
 
-        // The map inside is the PNG's map, each cell a square of whole pixels
-        // at least 512 on the longer side, drawn a pixel to a pixel.
+        // The map inside: each pixel in the colour of where the descent of
+        // the cell under its centre went, as worked out from the cell,
+        // drawn a pixel to a pixel.
         Decoded map = DecodePng(EmbeddedPng(svg));
-        const std::string png = testing::TempDir() + "map_figure.png";
-        OutputFile out;
-        ASSERT_TRUE(out.Open(png, error)) << error;
-        ASSERT_TRUE(picture.Write(out, error)) << error;
-        ASSERT_TRUE(out.Close(error) && out.Place(error)) << error;
-        Decoded whole = Decode(png);
-        ASSERT_EQ(map.width, static_cast<png_uint_32>(g.width * c.enlarge));
-        ASSERT_EQ(map.height, static_cast<png_uint_32>(g.height * c.enlarge));
-        EXPECT_GE(std::max(map.width, map.height), 512u);
+        ASSERT_EQ(map.width, static_cast<png_uint_32>(c.width));
+        ASSERT_EQ(map.height, static_cast<png_uint_32>(c.height));
+        const int top = c.iterations > 0 ? c.iterations : std::max(10, largest);
         for (png_uint_32 y = 0; y < map.height; ++y)
-            for (png_uint_32 x = 0; x < map.width; ++x)
-                ASSERT_EQ(map.At(x, y), whole.At(x / c.enlarge, y / c.enlarge)) << x << "," << y;
+            for (png_uint_32 x = 0; x < map.width; ++x) {
+                const auto col = static_cast<int>((x + 0.5) * g.width / map.width);
+                const auto row = static_cast<int>((y + 0.5) * g.height / map.height);
+                const Cell& cell = cells[static_cast<size_t>(row) * g.width + col];
+                ASSERT_EQ(map.At(x, y), Expected(WhereItWent(cell), std::min(cell.N, top), top)) << x << "," << y;
+            }
         EXPECT_NE(svg.find(Formatted("width=\"%u\" height=\"%u\" preserveAspectRatio=\"none\"", map.width, map.height)),
                   std::string::npos);
+    }
+}
+
+// The elements of an SVG in document order: name, attributes, and the
+// characters of a text element.
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+};
+
+std::vector<Element> ElementsOf(const std::string& svg)
+{
+    struct Reading {
+        std::vector<Element> elements;
+        int text = -1;  // the text element being read
+    } reading;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &reading);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            auto* r = static_cast<Reading*>(data);
+            Element e{name, {}, ""};
+            for (int i = 0; attributes[i] != nullptr; i += 2)
+                e.attributes[attributes[i]] = attributes[i + 1];
+            r->elements.push_back(e);
+            if (e.name == "text")
+                r->text = static_cast<int>(r->elements.size()) - 1;
+        },
+        [](void* data, const XML_Char* name) {
+            if (std::string(name) == "text")
+                static_cast<Reading*>(data)->text = -1;
+        });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int length) {
+        auto* r = static_cast<Reading*>(data);
+        if (r->text >= 0)
+            r->elements[static_cast<size_t>(r->text)].text.append(s, static_cast<size_t>(length));
+    });
+    EXPECT_EQ(XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1), XML_STATUS_OK);
+    XML_ParserFree(parser);
+    return reading.elements;
+}
+
+// The texts of one class, in document order.
+std::vector<std::string> TextsOf(const std::vector<Element>& elements, const std::string& kind)
+{
+    std::vector<std::string> texts;
+    for (const Element& e : elements)
+        if (e.name == "text" && e.attributes.count("class") && e.attributes.at("class") == kind)
+            texts.push_back(e.text);
+    return texts;
+}
+
+// The hue legend's rows as the figure draws them, top to bottom: the ramp's
+// gradient, the name and the share written beside it, and the colours of
+// the gradient from its left end to its right.
+struct HueRow {
+    std::string name, share;
+    std::vector<std::string> stops;  // "offset colour"
+};
+
+std::vector<HueRow> HueRowsOf(const std::vector<Element>& elements)
+{
+    std::map<std::string, std::vector<std::string>> gradients;
+    std::string gradient;
+    for (const Element& e : elements) {
+        if (e.name == "linearGradient") {
+            gradient = e.attributes.at("id");
+            // Left to right, the default, unless it says otherwise.
+            EXPECT_EQ(e.attributes.count("x1") + e.attributes.count("x2") + e.attributes.count("gradientTransform"), 0u)
+                << gradient;
+        } else if (e.name == "stop") {
+            gradients[gradient].push_back(e.attributes.at("offset") + " " + e.attributes.at("stop-color"));
+        }
+    }
+    std::vector<HueRow> rows;
+    double top = 0, bottom = 0;  // of the ramp of the row being read
+    for (const Element& e : elements) {
+        const std::string kind = e.attributes.count("class") ? e.attributes.at("class") : "";
+        if (e.name == "rect" && kind == "ramp") {
+            const std::string fill = e.attributes.at("fill");  // url(#rampK)
+            rows.push_back({"", "", gradients[fill.substr(5, fill.size() - 6)]});
+            top = std::stod(e.attributes.at("y"));
+            bottom = top + std::stod(e.attributes.at("height"));
+        } else if (e.name == "text" && !rows.empty() && rows.back().share.empty() &&
+                   (kind == "legend" || kind == "share")) {
+            // Written on the ramp's line: the base line within its height.
+            const double base = std::stod(e.attributes.at("y"));
+            EXPECT_TRUE(top <= base && base <= bottom) << e.text << " at " << base << ", ramp " << top << "-" << bottom;
+            (kind == "legend" ? rows.back().name : rows.back().share) = e.text;
+        }
+    }
+    return rows;
+}
+
+TEST_F(MapCommand, TheLegendsNameEachHueWithItsShareAndItsShadesFromPaleToDeep)
+{
+    // Four cells whose descents are known: (-1, 1) and (1, 1) are minima,
+    // where the gradient is 0, so one iteration ends there; from (0, 1) the
+    // ray runs down the axis x = 0 to the saddle; from (2, 1) the first step
+    // lands near (1.03, 1.12), outside the disc of radius 1.3.
+    ASSERT_EQ(Map("--x -1.5,2.5 --y 0.5,1.5 --size 4,1 --uoo 1.3 --svg map.svg --png map.png --csv map.csv").status, 0);
+    CsvHead head;
+    const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+    ASSERT_EQ(cells.size(), 4u);
+    const Ending endings[] = {Ending::converged, Ending::converged, Ending::converged, Ending::left_area};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(cells[i].ending, endings[i]) << i;
+    EXPECT_EQ(cells[1].end[0], 0);
+    EXPECT_LT(std::fabs(cells[1].end[1]), 1e-6);
+
+    // The figure: the hues in their order, each with its name, its share and
+    // its ramp from the pale shade of one iteration (left) through the hue
+    // to the deep shade of the top of the scale (right).
+    const std::vector<Element> svg = ElementsOf(Slurp(dir_ + "map.svg"));
+    const std::vector<HueRow> rows = HueRowsOf(svg);
+    const HueRow expected[] = {
+        {"to the minimum (-1, 1)", "25.0%", {"0 #99c7e0", "0.5 #0072b2", "1 #002235"}},
+        {"to the minimum (1, 1)", "25.0%", {"0 #eebf99", "0.5 #d45e00", "1 #401c00"}},
+        {"elsewhere: the saddle, or short of a minimum", "25.0%", {"0 #99d8c7", "0.5 #009e73", "1 #002f23"}},
+        {"out of the definitions area", "25.0%", {"0 #d1d1d1", "0.5 #8c8c8c", "1 #2a2a2a"}},
+        {"stopped by a limit", "0%", {"0 #ebc9dc", "0.5 #cb79a7", "1 #3d2432"}},
+        {"an arithmetic fault", "0%", {"0 #f9f4b3", "0.5 #efe342", "1 #484414"}},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].name, expected[k].name) << k;
+        EXPECT_EQ(rows[k].share, expected[k].share) << k;
+        EXPECT_EQ(rows[k].stops, expected[k].stops) << k;
+    }
+    // The largest N is 2, so the scale runs to 10; the circle of radius 1.3 crosses the window.
+    EXPECT_EQ(TextsOf(svg, "scale"), (std::vector<std::string>{"1", "10"}));
+    const std::vector<std::string> legend = TextsOf(svg, "legend");
+    ASSERT_FALSE(legend.empty());
+    EXPECT_EQ(legend.back(), "boundary of the area, radius Uoo");
+
+    // The picture's legend: the same order, each name on the line of its
+    // ramp, and each ramp's first pixel pale, its last deep, darker on the way.
+    const Rgb first[] = {{152, 198, 224}, {238, 190, 152}, {152, 216, 198},
+                         {208, 208, 208}, {234, 201, 219}, {249, 244, 179}};
+    const Rgb last[] = {{0, 35, 54}, {65, 29, 0}, {0, 48, 35}, {43, 43, 43}, {62, 37, 51}, {73, 70, 20}};
+    const Decoded png = Decode(dir_ + "map.png");
+    MapPicture picture(head.grid);
+    for (const Cell& cell : cells)
+        picture.Add(cell);
+    ASSERT_EQ(png.width, static_cast<png_uint_32>(picture.LegendWidth()));  // one legend pixel a pixel
+    const std::vector<LegendText> texts = picture.LegendTexts();
+    const char* const names[] = {"(-1,1)", "(1,1)", "elsewhere", "left area", "stopped", "fault"};
+    const char* const shares[] = {"25.0%", "25.0%", "25.0%", "25.0%", "0%", "0%"};
+    int above = -1;  // the top row of the ramp above
+    for (int k = 0; k < kDestinations; ++k) {
+        SCOPED_TRACE(names[k]);
+        // The ramp: the first row of the legend that starts a run from first[k] to last[k].
+        int ramp_x = -1, ramp_y = -1;
+        for (png_uint_32 y = 1; y < png.height && ramp_y < 0; ++y)
+            for (png_uint_32 x = 0; x + 119 < png.width && ramp_y < 0; ++x)
+                if (png.At(x, y) == first[k] && png.At(x + 119, y) == last[k]) {
+                    ramp_x = static_cast<int>(x);
+                    ramp_y = static_cast<int>(y);
+                }
+        ASSERT_GE(ramp_y, 0);
+        EXPECT_GT(ramp_y, above);
+        above = ramp_y;
+        for (int x = ramp_x + 1; x < ramp_x + 120; ++x) {
+            const Rgb a = png.At(x - 1, ramp_y), b = png.At(x, ramp_y);
+            EXPECT_GE(a[0] + a[1] + a[2], b[0] + b[1] + b[2]) << x;
+        }
+        // Its name and share on the ramp's line: a pixel below the ramp's
+        // top, in the legend's pixels, which start under the map's one row.
+        const auto name =
+            std::find_if(texts.begin(), texts.end(), [&](const LegendText& t) { return t.text == names[k]; });
+        ASSERT_NE(name, texts.end());
+        EXPECT_EQ(name->y, (ramp_y - 1) + 1);
+        const auto share = std::next(name);
+        ASSERT_NE(share, texts.end());
+        EXPECT_EQ(share->text, shares[k]);
+        EXPECT_EQ(share->y, name->y);
+        EXPECT_GT(share->x, ramp_x + 119);
+        EXPECT_LT(name->x + 6 * static_cast<int>(std::strlen(names[k])), ramp_x);
+    }
+
+    // A circle that does not cross the window is said to be out of it.
+    ASSERT_EQ(Map("--size 4,4 --uoo 1000 --svg far.svg").status, 0);
+    EXPECT_EQ(TextsOf(ElementsOf(Slurp(dir_ + "far.svg")), "legend").back(),
+              "boundary of the area, radius Uoo: not in the window");
+}
+
+TEST_F(MapCommand, TheLegendsSharesAreTheCountsOfTheCsv)
+{
+    struct Case {
+        const char* args;
+        std::vector<std::string> shares;  // in the order of the hues
+    };
+    const Case cases[] = {
+        // 14 of the 15 starts overflow; the one at (0, 0) has no gradient and a scan that cannot advance.
+        {kMixed[1], {"0%", "0%", "0%", "0%", "6.7%", "93.3%"}},
+        {kMixed[0], {}},
+        {"--size 40,25 --x -1.2,1.2", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(Map(std::string(c.args) + " --svg map.svg --png map.png --csv map.csv").status, 0);
+        CsvHead head;
+        const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+        std::uint64_t count[kDestinations] = {};
+        for (const Cell& cell : cells)
+            ++count[static_cast<int>(WhereItWent(cell))];
+        std::vector<std::string> shares;
+        for (std::uint64_t n : count)
+            shares.push_back(n == 0 ? "0%" : Formatted("%.1f%%", 100.0 * static_cast<double>(n) / cells.size()));
+        if (!c.shares.empty()) {
+            EXPECT_EQ(shares, c.shares);
+        }
+        std::vector<std::string> drawn;
+        for (const HueRow& row : HueRowsOf(ElementsOf(Slurp(dir_ + "map.svg"))))
+            drawn.push_back(row.share);
+        EXPECT_EQ(drawn, shares);
+        MapPicture picture(head.grid);
+        for (const Cell& cell : cells)
+            picture.Add(cell);
+        std::vector<std::string> written;
+        const std::vector<LegendText> texts = picture.LegendTexts();
+        for (const char* name : {"(-1,1)", "(1,1)", "elsewhere", "left area", "stopped", "fault"}) {
+            auto at = std::find_if(texts.begin(), texts.end(), [&](const LegendText& t) { return t.text == name; });
+            ASSERT_NE(at, texts.end()) << name;
+            written.push_back(std::next(at)->text);
+        }
+        EXPECT_EQ(written, shares);
+    }
+}
+
+// The value of attribute name in the first element of the SVG that starts with start; NAN where there is none.
+double Attribute(const std::string& svg, const std::string& start, const std::string& name)
+{
+    const size_t at = svg.find(start);
+    if (at == std::string::npos)
+        return NAN;
+    const size_t end = svg.find('>', at);
+    const size_t value = svg.find(" " + name + "=\"", at);
+    return value < end ? std::stod(svg.substr(value + name.size() + 3)) : NAN;
+}
+
+// One scale in x and y, so that the disc of radius Uoo is a circle: the map's
+// frame has the window's proportions to the pixel, each cell the rectangle it
+// is; only a window so long that the map would be thinner than 32 pixels is
+// stretched across, and the header says by how much.
+TEST(MapFigure, HasOneScaleInXAndYWhateverTheWindowAndSize)
+{
+    struct Case {
+        const char* name;
+        MapGrid grid;
+        int width, height;  // of the map, in pixels
+        double r;           // of the boundary's circle, or 0 where it is an ellipse
+        const char* stretch;
+    };
+    const Case cases[] = {
+        {"a square window, a square grid", GridOf(-2, 2, -1.5, 2.5, 64, 64, 1.5), 512, 512, 192, ""},
+        // Cells 4 times as tall as wide, 8 by 32 pixels.
+        {"a square window, a wide grid", GridOf(-2, 2, -1.5, 2.5, 64, 16, 1.5), 512, 512, 192, ""},
+        {"a wide window", GridOf(-4, 4, -1, 1, 100, 40, 3), 960, 240, 360, ""},
+        {"a tall window", GridOf(-1, 1, -2, 4, 10, 30, 1.5), 180, 540, 135, ""},
+        {"a window a thousand times as wide as tall", GridOf(0, 1000, 0, 1, 40, 30, 500), 2080, 32, 0,
+         "; y drawn at 15 times the scale of x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapGrid& g = c.grid;
+        std::string svg, error;
+        Layout layout;
+        ASSERT_TRUE(MapSvg(MapPicture(g), svg, error, &layout)) << error;
+        const double width = Attribute(svg, "<image class=\"map\"", "width");
+        const double height = Attribute(svg, "<image class=\"map\"", "height");
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        const double span_x = g.x[1] - g.x[0], span_y = g.y[1] - g.y[0];
+        const double rx = Attribute(svg, "<ellipse class=\"area\"", "rx");
+        const double ry = Attribute(svg, "<ellipse class=\"area\"", "ry");
+        if (c.r > 0) {
+            // The same pixels to a unit across and up, to within the rounding
+            // of the frame to whole pixels, so cells keep their proportions.
+            EXPECT_NEAR(width / g.width / (height / g.height), span_x / g.width / (span_y / g.height),
+                        span_x / span_y / std::min(width, height));
+            EXPECT_EQ(Attribute(svg, "<circle class=\"area\"", "r"), c.r);
+            EXPECT_TRUE(std::isnan(rx)) << "an ellipse " << rx << " by " << ry;
+        } else {
+            EXPECT_EQ(rx, Tenth(g.params.Uoo / span_x * width));
+            EXPECT_EQ(ry, Tenth(g.params.Uoo / span_y * height));
+        }
+        EXPECT_EQ(Joined(layout, "window", ""),
+                  Formatted("starts at the centres of %d \u00d7 %d cells: x from ", g.width, g.height) +
+                      Shortest(g.x[0]) + " to " + Shortest(g.x[1]) + ", y from " + Shortest(g.y[0]) + " to " +
+                      Shortest(g.y[1]) + c.stretch);
     }
 }
 
@@ -809,24 +1193,33 @@ MapGrid Grid(double x0, double x1, double e, double h, double uoo)
 
 TEST_F(MapCommand, TheFigureIsTheMapsWithTheScaleItIsGiven)
 {
-    MapGrid g = GridOf(-3, 3, -3, 3, 40, 40, 2.5);
-    g.params.e = 1e-16;
-    ASSERT_EQ(
-        Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --iterations 30 --svg map.svg --png map.png").status,
-        0);
-    std::string svg, error;
-    const MapPicture picture = PictureOf(g, 30);
-    ASSERT_TRUE(MapSvg(picture, svg, error)) << error;
-    EXPECT_EQ(Slurp(dir_ + "map.svg"), svg);
+    ASSERT_EQ(Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --iterations 30 --svg map.svg --png map.png "
+                  "--csv map.csv")
+                  .status,
+              0);
+    CsvHead head;
+    const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+    ASSERT_EQ(cells.size(), 1600u);
+    // The figure's map: each cell a square of 13 pixels (40 of them make at
+    // least 512) in the colour of where it went, the scale ending at 30.
+    const std::string svg = Slurp(dir_ + "map.svg");
+    const Decoded map = DecodePng(EmbeddedPng(svg));
+    ASSERT_EQ(map.width, 520u);
+    ASSERT_EQ(map.height, 520u);
+    for (const Cell& cell : cells) {
+        const Rgb colour = Expected(WhereItWent(cell), std::min(cell.N, 30), 30);
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 13; ++x)
+                ASSERT_EQ(map.At(cell.col * 13 + x, cell.row * 13 + y), colour) << cell.row << "," << cell.col;
+    }
+    EXPECT_EQ(TextsOf(ElementsOf(svg), "scale"), (std::vector<std::string>{"1", "10", "\u2265 30"}));
     // The picture's scale ends at 30 too, and says so.
     bool said = false;
-    for (const LegendText& t : picture.LegendTexts())
-        said = said || t.text == ">=30";
+    for (const LegendText& t : PictureOf(head.grid, 30).LegendTexts())
+        said = said || t.text == "\u2265 30";
     EXPECT_TRUE(said);
     Decoded png = Decode(dir_ + "map.png");
-    CsvHead head;
-    ASSERT_EQ(Map("--x -3,3 --y -3,3 --size 40,40 --e 1e-16 --uoo 2.5 --csv map.csv").status, 0);
-    for (const Cell& cell : CellsOf(dir_ + "map.csv", head))
+    for (const Cell& cell : cells)
         ASSERT_EQ(png.At(cell.col, cell.row), Expected(WhereItWent(cell), std::min(cell.N, 30), 30))
             << cell.row << "," << cell.col;
 }
@@ -837,11 +1230,23 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
         const char* name;
         MapGrid grid;
         std::vector<std::string> footer;  // the lines under the ramps
+        int iterations = 0;               // the top of the scale, when given
+        // The labels of the scale, as the figure writes them too; with no
+        // cell added, the map's own top is 10.
+        std::vector<std::string> scale = {"1", "10"};
     };
+    const std::vector<std::string> defaults = {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000",
+                                               "search golden"};
     const Case cases[] = {
-        {"the defaults",
+        {"the defaults", MapGrid{}, defaults},
+        // Many decades on the ramp: their labels must leave out some.
+        {"a scale up to 10⁸ iterations", MapGrid{}, defaults, 100000000, {"1", "10", "1000", "\u2265 100000000"}},
+        {"a scale up to 2000000 iterations", MapGrid{}, defaults, 2000000, {"1", "10", "1000", "\u2265 2000000"}},
+        {"a scale up to 10⁹ iterations",
          MapGrid{},
-         {"x -2,2  y -1.5,2.5  size 512,512", "e 1e-06  h 0.001  uoo 1000", "search golden"}},
+         defaults,
+         1000000000,
+         {"1", "100", "10\u2074", "\u2265 1000000000"}},
         {"a long window and a long uoo",
          Grid(-2.0000000000000004, 2, 1e-6, 0.001, 1234.56789),
          {"x -2.0000000000000004,2  y -1.5,2.5", "size 16,16", "e 1e-06  h 0.001  uoo 1234.56789", "search golden"}},
@@ -855,15 +1260,25 @@ TEST_F(MapCommand, TheLegendShowsEveryValueWholeInItsShortestText)
           "e 5e-324  h 1.7976931348623157e+308", "uoo -2.2250738585072014e-308  search golden"}},
     };
     for (const Case& c : cases) {
-        MapPicture picture(c.grid);
+        MapPicture picture(c.grid, c.iterations);
         const std::vector<LegendText> texts = picture.LegendTexts();
         ASSERT_GE(texts.size(), c.footer.size()) << c.name;
         std::vector<std::string> footer;
         for (size_t i = texts.size() - c.footer.size(); i < texts.size(); ++i)
             footer.push_back(texts[i].text);
         EXPECT_EQ(footer, c.footer) << c.name;
+        // The scale's labels stand on the line of its name.
+        std::vector<std::string> scale;
+        for (size_t i = 1; i < texts.size() && texts[i].y == texts[0].y; ++i)
+            scale.push_back(texts[i].text);
+        EXPECT_EQ(texts[0].text, "iterations") << c.name;
+        EXPECT_EQ(scale, c.scale) << c.name;
         // Every text lies whole on the legend, and none on another.
-        auto right = [](const LegendText& t) { return t.x + static_cast<int>(t.text.size()) * 6 - 1; };
+        // A glyph 6 pixels across, less one, for each character of the UTF-8.
+        auto right = [](const LegendText& t) {
+            const auto glyphs = std::count_if(t.text.begin(), t.text.end(), [](char b) { return (b & 0xc0) != 0x80; });
+            return t.x + static_cast<int>(glyphs) * 6 - 1;
+        };
         for (size_t i = 0; i < texts.size(); ++i) {
             const LegendText& t = texts[i];
             EXPECT_TRUE(t.x >= 0 && t.y >= 0 && right(t) <= picture.LegendWidth() && t.y + 8 <= picture.LegendHeight())

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "block.h"
+#include "unguarded.h"
 
 namespace {
 
@@ -70,6 +71,13 @@ TEST_F(Scan, EveryOutcomeGivesItsBracketAndEvaluations)
         FindSegm(u);
         EXPECT_EQ(a, c.a) << c.name << " (block)";
         EXPECT_EQ(b, c.b) << c.name << " (block)";
+        // The method as written gives the same bracket from as many evaluations.
+        a = b = 0;
+        unguarded::evaluations = 0;
+        unguarded::FindSegm(u);
+        EXPECT_EQ(a, c.a) << c.name << " (as written)";
+        EXPECT_EQ(b, c.b) << c.name << " (as written)";
+        EXPECT_EQ(unguarded::evaluations, c.evaluations) << c.name << " (as written)";
     }
     // A level ray is walked without evaluating its points.
     RunContext level = Scanned<Ray>(cases[10]);
@@ -85,6 +93,18 @@ struct NarrowCase {
     double uz, tolerance;  // expected step, and how far off it may be
     double value, value_tolerance;
 };
+
+// The search as written, on the block, makes the case's evaluations.
+void CheckAsWritten(double (*search)(double*), const NarrowCase& c)
+{
+    e = c.e;
+    a = c.a;
+    b = c.b;
+    double u[2] = {c.u0, c.u1};
+    unguarded::evaluations = 0;
+    search(u);
+    EXPECT_EQ(unguarded::evaluations, c.evaluations) << "as written: " << c.name;
+}
 
 template <class Line>
 void CheckNarrowing(double (*search)(RunContext&, const Line&), const NarrowCase& c, const char* which)
@@ -108,14 +128,14 @@ class Narrow : public BlockTest {};
 
 TEST_F(Narrow, GoldenSectionPassesAndSteps)
 {
-    const double s1 = (3 - std::sqrt(5.0)) / 2;
-    const double s2 = (std::sqrt(5.0) - 1) / 2;
+    // The golden ratios as doubles: (3 - sqrt 5) / 2 and (sqrt 5 - 1) / 2.
+    const double s2 = 0.6180339887498949;
     const NarrowCase cases[] = {
         {"zero-length segment", 0, 1, 0.3, 0.3, 1e-6, 2, 0.3, 0, 1.16, 1e-12},
-        {"short after the first cut", 0, 1, 0, 0.001, 0.001, 2, 0.001 * s2, 0, 1.997529, 1e-6},
+        {"short after the first cut", 0, 1, 0, 0.001, 0.001, 2, 0.0006180339887498949, 0, 1.997529, 1e-6},
         // After the first cut the segment is [0, s2], exactly e long: one
-        // pass still runs.
-        {"exactly e long after the first cut", 0, 0, 0, 1, s2, 3, s2 - s1, 0, 1, 0},
+        // pass still runs, to the point a + b - u1 = s2 - s1.
+        {"exactly e long after the first cut", 0, 0, 0, 1, s2, 3, 0.2360679774997898, 0, 1, 0},
         {"known minimiser", 0, 1, 0, 1, 1e-6, 30, 0.5, 1e-6, 1, 4e-12},
         {"falling", 0, 1, 0, 0.25, 1e-6, 27, 0.25, 1e-6, 1.25, 1e-5},
         {"rising", 0, 1, 0.75, 1, 1e-6, 27, 0.75, 1e-6, 1.25, 1e-5},
@@ -126,6 +146,7 @@ TEST_F(Narrow, GoldenSectionPassesAndSteps)
     for (const auto& c : cases) {
         CheckNarrowing<PlainLine>(Min2, c, "plain");
         CheckNarrowing<Ray>(Min2, c, "ray");
+        CheckAsWritten(unguarded::Min2, c);
     }
 }
 
@@ -144,6 +165,7 @@ TEST_F(Narrow, DichotomyPassesAndSteps)
     for (const auto& c : cases) {
         CheckNarrowing<PlainLine>(Min1, c, "plain");
         CheckNarrowing<Ray>(Min1, c, "ray");
+        CheckAsWritten(unguarded::Min1, c);
     }
 }
 
@@ -171,11 +193,12 @@ TEST_F(Narrow, FirstCutKeepsTheBetterTestPoint)
     a = 0;
     b = 0.001;
     e = 0.001;
-    const double s1 = (3 - std::sqrt(5.0)) / 2;
-    const double s2 = (std::sqrt(5.0) - 1) / 2;
-    EXPECT_GT(J(0.001 * s1, u), J(0.001 * s2, u));
-    EXPECT_EQ(Min2(u), J(0.001 * s2, u));
-    EXPECT_EQ(uz, 0.001 * s2);
+    // The test points 0.001 s1 and 0.001 s2 on the ray down from (0, 1), where
+    // J(alf) = (1 - 2 alf)^2 + 1: 1.9984727195471343 and 1.9975293919090453.
+    EXPECT_EQ(J(0.0003819660112501051, u), 1.9984727195471343);
+    EXPECT_EQ(J(0.0006180339887498949, u), 1.9975293919090453);
+    EXPECT_EQ(Min2(u), 1.9975293919090453);
+    EXPECT_EQ(uz, 0.0006180339887498949);
 }
 
 // The length a segment must have to go on: the search's own test holds from

@@ -9,6 +9,7 @@
 
 #include "block.h"
 #include "fault_report.h"
+#include "plain_trace.h"
 
 namespace {
 
@@ -232,39 +233,93 @@ TEST_F(Descent, TinyThresholdsEndExactlyOrOnACycle)
 }
 
 // The default run's trace at full precision, as docs/default-path.csv holds
-// it: every point, value, gradient, step and bracket to the bit.
-TEST_F(Descent, DefaultRunFollowsItsRecordedTraceBitForBit)
+// it, is the method's as written: every point, value, gradient, step and
+// bracket to the bit, and the evaluations of each iteration; and so is the
+// program's own run.
+TEST_F(Descent, DefaultRunFollowsTheMethodAsWrittenBitForBit)
 {
+    const std::vector<PlainRow> plain = PlainTrace(Params{});
+    ASSERT_EQ(plain.size(), 48u);
+    auto fields = [](const PlainRow& p) {
+        return std::vector<double>{double(p.iteration), p.x, p.y, p.jn, p.gx, p.gy, p.alp, p.a, p.b};
+    };
+    auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+
     std::ifstream file(DESCENT_SOURCE_DIR "/docs/default-path.csv");
     ASSERT_TRUE(file.good());
-    std::vector<std::vector<double>> rows;
     std::string line;
-    std::getline(file, line);  // header
-    while (std::getline(file, line)) {
-        std::vector<double> row;
-        std::stringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, ','))
-            row.push_back(field.empty() ? NAN : std::strtod(field.c_str(), nullptr));
-        rows.push_back(row);
+    std::getline(file, line);
+    EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations,made,search");
+    size_t k = 0;
+    for (; std::getline(file, line); ++k) {
+        ASSERT_LT(k, plain.size());
+        std::vector<std::string> row;
+        std::stringstream text(line);
+        for (std::string field; std::getline(text, field, ',');)
+            row.push_back(field);
+        ASSERT_EQ(row.size(), 12u) << line;
+        const std::vector<double> expected = fields(plain[k]);
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(same(row[i].empty() ? NAN : std::strtod(row[i].c_str(), nullptr), expected[i]))
+                << "iteration " << k << ", column " << i << ": " << row[i];
+        EXPECT_EQ(row[9], k == 0 ? "" : std::to_string(plain[k].evaluations)) << "iteration " << k;
+        EXPECT_EQ(row[11], "golden");
     }
+    EXPECT_EQ(k, plain.size());
+
     struct Seen {
-        std::vector<std::vector<double>> rows;
+        std::vector<PlainRow> rows;
     } seen;
     RunContext r = RunWith(0.000001, 0.001, 1000);
     r.recorder.ctx = &seen;
     r.recorder.record = [](void* ctx, const Iteration& it) {
         static_cast<Seen*>(ctx)->rows.push_back(
-            {double(it.N), it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b});
+            {it.N, it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b, it.method});
     };
     double end[2];
     Descend<MethodLine>(r, r.p.u0, end);
-    ASSERT_EQ(rows.size(), seen.rows.size() + 1);
-    EXPECT_EQ(rows[0][1], 7);
-    EXPECT_EQ(rows[0][2], 1);
-    for (size_t k = 0; k < seen.rows.size(); ++k)
-        for (size_t i = 0; i < seen.rows[k].size(); ++i)
-            EXPECT_EQ(rows[k + 1][i], seen.rows[k][i]) << "iteration " << k + 1 << ", column " << i;
+    ASSERT_EQ(seen.rows.size() + 1, plain.size());
+    for (size_t n = 0; n < seen.rows.size(); ++n) {
+        EXPECT_EQ(fields(seen.rows[n]), fields(plain[n + 1])) << "iteration " << n + 1;
+        EXPECT_EQ(seen.rows[n].evaluations, plain[n + 1].evaluations) << "iteration " << n + 1;
+    }
+}
+
+// What the method as written makes of the runs whose counts the README
+// gives for either search: iterations, and evaluations of the line function.
+TEST_F(Descent, TheMethodAsWrittenMakesTheCountsTheReadmeGives)
+{
+    struct Case {
+        Params p;
+        Search search;
+        int iterations;
+        std::uint64_t evaluations;
+    };
+    const Case cases[] = {
+        {Params{}, Search::golden, 47, 10931},
+        {Params{}, Search::dichotomy, 65, 12144},
+        {Params{1e-6, 0.001, 1000, {0.5, 0.5}}, Search::golden, 7, 3674},
+        {Params{1e-6, 0.001, 1000, {0.5, 0.5}}, Search::dichotomy, 7, 3714},
+        {Params{1e-9, 0.001, 1000, {0.3, 2}}, Search::golden, 137, 21949},
+        {Params{1e-9, 0.001, 1000, {0.3, 2}}, Search::dichotomy, 109, 21666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(SearchName(c.search)) + " from " + std::to_string(c.p.u0[0]) + "," +
+                     std::to_string(c.p.u0[1]));
+        const std::vector<PlainRow> plain = PlainTrace(c.p, c.search);
+        std::uint64_t evaluations = 0;
+        for (const PlainRow& r : plain)
+            evaluations += r.evaluations;
+        EXPECT_EQ(plain.back().iteration, c.iterations);
+        EXPECT_EQ(evaluations, c.evaluations);
+        // And the program's run counts the same.
+        RunContext r = RunWith(c.p.e, c.p.h, c.p.Uoo, c.p.u0[0], c.p.u0[1]);
+        r.search = c.search;
+        double end[2];
+        Descend<MethodLine>(r, r.p.u0, end);
+        EXPECT_EQ(r.N, c.iterations);
+        EXPECT_EQ(r.work.method, c.evaluations);
+    }
 }
 
 // Two descents on two threads at once give the bits of the same two run one

@@ -12,13 +12,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "files.h"
+#include "output_file.h"
 
 namespace {
 
@@ -175,11 +181,15 @@ TEST_F(Outputs, AFifoAndStandardOutputAreWrittenInPlace)
         // Opening the FIFO both ways never blocks and lets a reader that
         // is still waiting for a writer go: a tool that dies before it
         // opens the FIFO fails the case instead of hanging it.
-        {"a FIFO with a reader", "fifo", "mkfifo fifo && { cat fifo >got & %s; s=$?; : <>fifo; wait; exit $s; }"},
+        // Both under a timeout, so that a tool that never lets go of the FIFO fails the case too.
+        {"a FIFO with a reader", "fifo",
+         "mkfifo fifo && { timeout -k 5 60 cat fifo >got & timeout -k 5 60 %s; s=$?; : <>fifo; wait; exit $s; }"},
         {"- as standard output into a file", "-", "%s >got"},
-        {"/dev/stdout into a file", "/dev/stdout", "%s >got"},
-        {"/dev/stdout into a pipe", "/dev/stdout", "%s | cat >got"},
-        {"/dev/fd/1 into a file opened to append", "/dev/fd/1", "echo head >got && %s >>got"},
+        {"/proc/self/fd/1 into a file", "/proc/self/fd/1", "%s >got"},
+        {"/proc/self/fd/1 into a pipe", "/proc/self/fd/1", "%s | cat >got"},
+        {"/proc/self/fd/1 into a file opened to append", "/proc/self/fd/1", "echo head >got && %s >>got"},
+        // A link to it, as the system's stdout in its device directory: the link stays, the descriptor is written.
+        {"a link to /proc/self/fd/1 into a pipe", "stdout", "ln -s /proc/self/fd/1 stdout && %s | cat >got"},
     };
     for (const Output& o : kOutputs) {
         const std::string expected = Expected(o);
@@ -196,6 +206,9 @@ TEST_F(Outputs, AFifoAndStandardOutputAreWrittenInPlace)
             if (std::string(c.target) == "fifo") {
                 EXPECT_TRUE(S_ISFIFO(ModeOf(Run("fifo")))) << where;
                 EXPECT_EQ(Entries(dir_ + "run"), (std::vector<std::string>{"fifo", "got"})) << where;
+            } else if (std::string(c.target) == "stdout") {
+                EXPECT_TRUE(S_ISLNK(ModeOf(Run("stdout")))) << where;
+                EXPECT_EQ(Entries(dir_ + "run"), (std::vector<std::string>{"got", "stdout"})) << where;
             } else {
                 EXPECT_EQ(Entries(dir_ + "run"), std::vector<std::string>{"got"}) << where;
             }
@@ -205,7 +218,7 @@ TEST_F(Outputs, AFifoAndStandardOutputAreWrittenInPlace)
 
 TEST_F(Outputs, ADeviceStaysADeviceAndAFullOneGivesTheReason)
 {
-    // Copies of /dev/null and /dev/full, which only root may make.
+    // Copies of the null and the full device, which only root may make.
     if (mknod(Run("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
         mknod(Run("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "mknod is not allowed here (" << std::strerror(errno) << "): the device cases need it";
@@ -257,6 +270,231 @@ TEST_F(Outputs, ADirectoryWithoutWritePermissionFailsAndKeepsTheOldFile)
             EXPECT_EQ(Slurp(Run("shut/old")), "old contents") << where << " " << name;
         }
     }
+}
+
+// What the run directory holds, every path below it, in order.
+std::vector<std::string> Below(const std::string& dir, const std::string& from = "")
+{
+    std::vector<std::string> paths;
+    for (const std::string& name : Entries(dir + from)) {
+        const std::string path = from + name;
+        paths.push_back(path);
+        if (S_ISDIR(ModeOf(dir + path)))
+            for (const std::string& deeper : Below(dir, path + "/"))
+                paths.push_back(deeper);
+    }
+    return paths;
+}
+
+TEST_F(Outputs, ALinkIsFollowedFromItsOwnDirectory)
+{
+    struct Case {
+        const char* name;
+        const char* setup;    // run in run/, which holds only the file real
+        const char* target;   // the name given to the tool
+        const char* written;  // the file that takes the output
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"a link in another directory to a bare name",
+         "mkdir far && ln -s real far/out",
+         "far/out",
+         "far/real",
+         {"far", "far/out", "far/real", "real"}},
+        {"a chain of relative links, each from its own directory",
+         "mkdir far near && ln -s far/mid out && ln -s ../near/real far/mid",
+         "out",
+         "near/real",
+         {"far", "far/mid", "near", "near/real", "out", "real"}},
+        {"a link to a link beside it",
+         "mkdir far && ln -s next far/out && ln -s real far/next",
+         "far/out",
+         "far/real",
+         {"far", "far/next", "far/out", "far/real", "real"}},
+        {"a link to an absolute path",
+         "mkdir far && ln -s \"$PWD/far/real\" out",
+         "out",
+         "far/real",
+         {"far", "far/real", "out", "real"}},
+    };
+    for (const Output& o : kOutputs) {
+        const std::string expected = Expected(o);
+        for (const Case& c : cases) {
+            const std::string where = std::string(c.name) + ": " + o.tool + " " + o.option;
+            // real here, which a link read from the working directory would reach instead.
+            ASSERT_EQ(Shell(std::string("rm -rf ./* && echo decoy >real && ") + c.setup).status, 0) << where;
+            Outcome r = Shell(Writes(o, c.target));
+            EXPECT_EQ(r.status, 0) << where << ": " << r.err;
+            EXPECT_EQ(r.err, "") << where;
+            EXPECT_EQ(Slurp(Run(c.written)), expected) << where;
+            EXPECT_EQ(Slurp(Run("real")), "decoy\n") << where;
+            EXPECT_TRUE(S_ISLNK(ModeOf(Run(c.target)))) << where;
+            EXPECT_EQ(Below(dir_ + "run/"), c.paths) << where;
+        }
+    }
+}
+
+TEST_F(Outputs, ALinkLoopIsRefusedAtOnceAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        const char* setup;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"a link to itself", "ln -s loop loop", "loop"},
+        {"two links to each other", "ln -s b a && ln -s a b", "a"},
+        {"a loop through a directory", "mkdir d && ln -s ../d/x d/x", "d/x"},
+        // Longer than the kernel follows in one name, though it ends at a file.
+        {"a chain of 50 links", "echo old >l0 && for i in $(seq 1 50); do ln -s l$((i - 1)) l$i; done", "l50"},
+    };
+    for (const Output& o : kOutputs) {
+        for (const Case& c : cases) {
+            const std::string where = std::string(c.name) + ": " + o.tool + " " + o.option;
+            ASSERT_EQ(Shell(std::string("rm -rf ./* && ") + c.setup).status, 0) << where;
+            const std::vector<std::string> before = Below(dir_ + "run/");
+            // A tool that went round the loop for ever would end by the timeout, with 124.
+            Outcome r = Shell("timeout -k 2 10 " + Writes(o, c.target));
+            EXPECT_EQ(r.status, 1) << where;
+            EXPECT_EQ(r.err,
+                      std::string(o.tool) + ": cannot write " + c.target + ": Too many levels of symbolic links\n")
+                << where;
+            EXPECT_EQ(Below(dir_ + "run/"), before) << where;
+            if (std::string(c.target) == "l50") {
+                EXPECT_EQ(Slurp(Run("l0")), "old\n") << where;
+            }
+        }
+    }
+}
+
+// The signals of a process, from /proc: the mask of line (SigIgn, SigCgt).
+std::uint64_t SignalMask(pid_t pid, const std::string& line)
+{
+    std::istringstream status(Slurp("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string text; std::getline(status, text);)
+        if (text.rfind(line + ":", 0) == 0)
+            return std::stoull(text.substr(line.size() + 1), nullptr, 16);
+    return 0;
+}
+
+bool Has(std::uint64_t mask, int signal) { return (mask >> (signal - 1) & 1) != 0; }
+
+TEST_F(Outputs, SignalsIgnoredAtTheStartStayIgnored)
+{
+    // Runs of many seconds, written into a replacing file.
+    struct Long {
+        const char* binary;
+        const char* args;
+    };
+    const Long runs[] = {
+        {DESCENT_PLOT_BINARY, "--e 1e-300 --u0 0,0.5 --csv out"},
+#ifdef DESCENT_MAP_BINARY
+        {DESCENT_MAP_BINARY, "--size 256,256 --e 1e-16 --threads 1 --quiet --csv out"},
+#endif
+    };
+    for (const Long& l : runs) {
+        SCOPED_TRACE(l.binary);
+        ASSERT_EQ(Shell("rm -rf ./*").status, 0);
+        const std::string command =
+            "cd '" + dir_ + "run' && exec '" + l.binary + "' " + l.args + " 2>'" + dir_ + "stderr'";
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // As nohup and a shell's background job start a program.
+            for (int s : {SIGINT, SIGHUP, SIGPIPE})
+                signal(s, SIG_IGN);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The temporary file is there once the handlers are set.
+        for (int i = 0; i < 1000 && Entries(dir_ + "run").empty(); ++i)
+            usleep(10000);
+        ASSERT_EQ(Entries(dir_ + "run").size(), 1u);
+        const std::uint64_t ignored = SignalMask(child, "SigIgn"), caught = SignalMask(child, "SigCgt");
+        for (int s : {SIGINT, SIGHUP, SIGPIPE}) {
+            EXPECT_TRUE(Has(ignored, s)) << strsignal(s);
+            EXPECT_FALSE(Has(caught, s)) << strsignal(s);
+        }
+        EXPECT_TRUE(Has(caught, SIGTERM));
+        // The ignored signals change nothing; the one it was not started to ignore ends it, and cleans up.
+        kill(child, SIGINT);
+        kill(child, SIGHUP);
+        usleep(200000);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, WNOHANG), 0);
+        EXPECT_EQ(Entries(dir_ + "run").size(), 1u);
+        kill(child, SIGTERM);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(Entries(dir_ + "run"), std::vector<std::string>{});
+        EXPECT_EQ(Slurp(dir_ + "stderr"), "");
+    }
+}
+
+// The temporary file of a replacing output is always a new one: whatever
+// holds a name already, a file, a link or a FIFO, is passed over unopened.
+class TemporaryName : public InOwnDirectory {
+protected:
+    // CreateNew with these names, in a child process under an alarm, so that
+    // a FIFO opened by mistake fails the test instead of hanging it: the
+    // name it took, or "-1 ERRNO", and how many names it asked for.
+    std::string Create(const std::vector<std::string>& names, int& asked)
+    {
+        int to_parent[2];
+        if (pipe(to_parent) != 0)
+            return "no pipe";
+        pid_t child = fork();
+        if (child == 0) {
+            close(to_parent[0]);
+            alarm(20);
+            umask(022);
+            int count = 0;
+            char name[PATH_MAX];
+            const int fd = CreateNew(name, [&] { return dir_ + names[std::min<size_t>(count++, names.size() - 1)]; });
+            const std::string said = (fd >= 0 ? std::string(name).substr(dir_.size()) : "-1 " + std::to_string(errno)) +
+                                     " " + std::to_string(count);
+            _exit(write(to_parent[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+        }
+        close(to_parent[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(to_parent[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<size_t>(n));
+        close(to_parent[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
+        const auto blank = said.rfind(' ');
+        if (blank == std::string::npos)
+            return said;
+        asked = std::stoi(said.substr(blank + 1));
+        return said.substr(0, blank);
+    }
+};
+
+TEST_F(TemporaryName, ANameThatIsTakenIsNeverOpened)
+{
+    std::ofstream(dir_ + "out.taken") << "precious";
+    ASSERT_EQ(symlink("victim", (dir_ + "out.link").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir_ + "out.fifo").c_str(), 0644), 0);
+    int asked = 0;
+    EXPECT_EQ(Create({"out.taken", "out.link", "out.fifo", "out.fresh"}, asked), "out.fresh");
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(Slurp(dir_ + "out.taken"), "precious");
+    EXPECT_TRUE(S_ISLNK(ModeOf(dir_ + "out.link")));
+    EXPECT_TRUE(S_ISFIFO(ModeOf(dir_ + "out.fifo")));
+    EXPECT_EQ(ModeOf(dir_ + "out.fresh"), S_IFREG | 0644);
+    // The link's target was not made through it.
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"out.fifo", "out.fresh", "out.link", "out.taken"}));
+
+    // When every name is taken it gives up, having opened none.
+    EXPECT_EQ(Create({"out.taken"}, asked), "-1 " + std::to_string(EEXIST));
+    EXPECT_EQ(asked, kNameAttempts);
+    EXPECT_EQ(Slurp(dir_ + "out.taken"), "precious");
+    // Another reason ends it at once.
+    EXPECT_EQ(Create({"missing/out.x", "out.later"}, asked), "-1 " + std::to_string(ENOENT));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"out.fifo", "out.fresh", "out.link", "out.taken"}));
 }
 
 }  // namespace

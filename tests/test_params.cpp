@@ -33,6 +33,13 @@ TEST_F(Refusing, RefusalsNameEachBadParameter)
          "descent: refused definitions area Uoo = nan: it must be a finite number\n"
          "descent: refused original point u0, first coordinate = inf: it must be a finite number\n"
          "descent: refused original point u0, second coordinate = -inf: it must be a finite number\n"},
+        // Each value in the shortest text that reads back as it.
+        {-0.000001, -2.5e-155, 1e300, 7, 1,
+         "descent: refused threshold e = -1e-06: it must be a finite number greater than 0\n"
+         "descent: refused step of scan h = -2.5e-155: it must be a finite number greater than 0\n"},
+        {-0.30000000000000004, -0x1p-1074, 1000, 7, 1,
+         "descent: refused threshold e = -0.30000000000000004: it must be a finite number greater than 0\n"
+         "descent: refused step of scan h = -5e-324: it must be a finite number greater than 0\n"},
         {nan, nan, 0, 0, nan,
          "descent: refused threshold e = nan: it must be a finite number greater than 0\n"
          "descent: refused step of scan h = nan: it must be a finite number greater than 0\n"

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,9 @@
 
 #include "block.h"
 #include "figure_check.h"
+#include "plain_trace.h"
 #include "plot.h"
 #include "unguarded.h"
-#include "version.h"
 
 namespace {
 
@@ -81,10 +82,9 @@ TEST_F(Plot, RecordedDescentEndsWhereGradientEnds)
     for (const auto& c : kRuns) {
         ResetBlock();
         Uoo = c.Uoo;
-        u0[0] = c.x;
-        u0[1] = c.y;
-        Gradient(u0, um);
-        double end[2] = {um[0], um[1]};
+        const double start[2] = {c.x, c.y};
+        double end[2];
+        unguarded::Gradient(start, end, Search::golden);
         int iterations = N;
         Trace trace = RecordDescent(ParamsOf(c));
         ASSERT_EQ(trace.rows.size(), static_cast<size_t>(iterations) + 1) << c.name;
@@ -94,7 +94,7 @@ TEST_F(Plot, RecordedDescentEndsWhereGradientEnds)
         EXPECT_EQ(trace.end[0], end[0]) << c.name;
         EXPECT_EQ(trace.end[1], end[1]) << c.name;
         EXPECT_EQ(trace.run.N, iterations) << c.name;
-        EXPECT_EQ(trace.run.end, ProgramRun().end) << c.name;
+        EXPECT_EQ(trace.run.end, OutSpace(end) == 1 ? Ending::converged : Ending::left_area) << c.name;
         EXPECT_EQ(trace.rows.front().x, c.x) << c.name;
         EXPECT_EQ(trace.rows.front().y, c.y) << c.name;
         for (size_t k = 1; k < trace.rows.size(); ++k) {
@@ -316,7 +316,7 @@ TEST_F(Plot, FigureSaysHowTheRunEnded)
          "end (1, 1) after 33 iterations", true, false},
         {"stopped", With(1e-6, 1e-300, 1000, 0, 0),
          "Stopped by a limit: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
-         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "changes the step length 1.344974619049452e-284, which is still below Uoo-h=1000; use a larger h or a "
          "smaller Uoo",
          "last point (0, 0) after 1 iteration", false, false},
     };
@@ -335,10 +335,77 @@ TEST_F(Plot, FigureSaysHowTheRunEnded)
     }
 }
 
+// The shortest text that reads back as v, as the standard library writes it.
+std::string ShortestOf(double v)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+// The trace CSV is the method's as written: a line for its start and each
+// iteration with the plain method's values in their shortest text, its
+// evaluations, and the search; of made, the program's own count, only that
+// it is a count.
+void ExpectPlainCsv(const std::string& csv, const Params& p, Search search)
+{
+    const std::vector<PlainRow> plain = PlainTrace(p, search);
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "iteration,x,y,Jn,gx,gy,alp,a,b,evaluations,made,search");
+    for (const PlainRow& r : plain) {
+        ASSERT_TRUE(std::getline(lines, line)) << "no line for iteration " << r.iteration;
+        std::string expected = std::to_string(r.iteration);
+        for (double v : {r.x, r.y, r.jn}) {
+            expected += ',';
+            expected += ShortestOf(v);
+        }
+        if (r.iteration == 0) {
+            EXPECT_EQ(line, expected + ",,,,,,,," + SearchName(search));
+            continue;
+        }
+        for (double v : {r.gx, r.gy, r.alp, r.a, r.b}) {
+            expected += ',';
+            expected += ShortestOf(v);
+        }
+        expected += ',';
+        expected += std::to_string(r.evaluations);
+        expected += ',';
+        ASSERT_EQ(line.substr(0, expected.size()), expected) << "iteration " << r.iteration;
+        const std::string rest = line.substr(expected.size());
+        std::string tail = ",";
+        tail += SearchName(search);
+        EXPECT_GT(rest.size(), tail.size()) << line;
+        EXPECT_EQ(rest.find_first_not_of("0123456789"), rest.size() - tail.size()) << line;
+        EXPECT_EQ(rest.substr(rest.size() - std::min(rest.size(), tail.size())), tail) << line;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << "a line after the last iteration: " << line;
+}
+
+// The figure of a run holds its whole path and the result line of the
+// method's end, as descent prints it.
+void ExpectPlainFigure(const std::string& svg, const Params& p, Search search)
+{
+    const std::vector<PlainRow> plain = PlainTrace(p, search);
+    const SvgSeen seen = Parse(svg);
+    EXPECT_TRUE(seen.parsed) << seen.error;
+    EXPECT_EQ(seen.vertices, plain.size());
+    const PlainRow& end = plain.back();
+    char result[512];
+    std::snprintf(result, sizeof result, "J(%lf,%lf)=%lf.    %d iteration.", end.x, end.y, end.jn, end.iteration);
+    bool said = false;
+    for (const auto& [kind, text] : seen.texts)
+        said = said || (kind == "result" && text == result);
+    EXPECT_TRUE(said) << result;
+}
+
 Outcome RunPlot(const std::string& args, const std::string& stdout_to = "")
 {
     return Shell(std::string("'") + DESCENT_PLOT_BINARY + "' " + args, stdout_to);
 }
+
+// The command, and the method as written on the block for what it writes.
+class PlotCommand : public BlockTest {};
 
 TEST_F(Plot, RendererDrawsEveryListedRunWithoutAComplaint)
 {
@@ -386,6 +453,8 @@ int SignificantDigits(const std::string& text)
 TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
 {
     Trace trace = RecordDescent(Params{});
+    const std::vector<PlainRow> plain = PlainTrace(Params{});
+    ASSERT_EQ(trace.rows.size(), plain.size());
     std::istringstream csv(TraceCsv(trace));
     std::string line;
     std::getline(csv, line);
@@ -401,12 +470,13 @@ TEST_F(Plot, CsvHasOneRowPerPointInTheShortestTextThatRereadsToTheSameDoubles)
         while (std::getline(fields, field, ','))
             f.push_back(field);
         ASSERT_EQ(f.size(), 12u) << line;
-        const TraceRow& r = trace.rows[k];
+        // The values of the method as written, the count of the program's own.
+        const PlainRow& r = plain[k];
         EXPECT_EQ(std::stoi(f[0]), r.iteration);
         EXPECT_EQ(std::stoull(f[9]), r.evaluations);
-        EXPECT_EQ(std::stoull(f[10]), r.made);
+        EXPECT_EQ(std::stoull(f[10]), trace.rows[k].made);
         EXPECT_EQ(f[11], "golden");
-        const double values[] = {r.x, r.y, r.jn, r.g0, r.g1, r.alp, r.a, r.b};
+        const double values[] = {r.x, r.y, r.jn, r.gx, r.gy, r.alp, r.a, r.b};
         for (int i = 0; i < 8; ++i) {
             const std::string& text = f[i + 1];
             EXPECT_EQ(std::strtod(text.c_str(), nullptr), values[i]) << text;
@@ -460,7 +530,7 @@ TEST_F(Plot, PointsMayHaveBlanksAfterTheComma)
     }
 }
 
-TEST(PlotCommand, BadCommandLinesAreRefused)
+TEST_F(PlotCommand, BadCommandLinesAreRefused)
 {
     struct Case {
         const char* args;
@@ -487,7 +557,34 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
         {"--e 0", "descent-plot: --e 0 refused: it must be a finite number greater than 0\n"},
         {"--h -1", "descent-plot: --h -1 refused: it must be a finite number greater than 0\n"},
         {"--uoo inf", "descent-plot: --uoo inf refused: it must be a finite number\n"},
-        {"--u0 1e400,1", "descent-plot: --u0 inf refused: it must be a finite number\n"},
+        // A refused value is quoted as it was typed, not as it was read.
+        {"--u0 1e400,1", "descent-plot: --u0 1e400,1 refused: its first coordinate must be a finite number\n"},
+        {"--h 1e-400", "descent-plot: --h 1e-400 refused: it must be a finite number greater than 0\n"},
+        {"--u0 '2, -1e999'", "descent-plot: --u0 2, -1e999 refused: its second coordinate must be a finite number\n"},
+        {"--e 1 --e=-0", "descent-plot: --e -0 refused: it must be a finite number greater than 0\n"},
+        // Every refused value has a line of its own, in the order of the block.
+        {"--u0 nan,inf --uoo -inf --h 0 --e 0",
+         "descent-plot: --e 0 refused: it must be a finite number greater than 0\n"
+         "descent-plot: --h 0 refused: it must be a finite number greater than 0\n"
+         "descent-plot: --uoo -inf refused: it must be a finite number\n"
+         "descent-plot: --u0 nan,inf refused: its first coordinate must be a finite number\n"
+         "descent-plot: --u0 nan,inf refused: its second coordinate must be a finite number\n"},
+        // One sign at most.
+        {"--e +-1", "descent-plot: --e: '+-1' is not a number\n"},
+        {"--e -+1", "descent-plot: --e: '-+1' is not a number\n"},
+        {"--h ++1", "descent-plot: --h: '++1' is not a number\n"},
+        {"--uoo +", "descent-plot: --uoo: '+' is not a number\n"},
+        {"-h=x", "descent-plot: option -h takes no value\n"},
+        {"-x=1", "descent-plot: unknown option '-x'; see --help\n"},
+        // A lone - is a file name, which only an option takes.
+        {"-", "descent-plot: unexpected argument '-': standard output is the file of an option, --csv - or --svg -\n"},
+        {"--csv - -",
+         "descent-plot: unexpected argument '-': standard output is the file of an option, --csv - or "
+         "--svg -\n"},
+        // After -- nothing is an option.
+        {"-- --help", "descent-plot: unexpected argument '--help'; see --help\n"},
+        {"--e 1e-5 -- -h", "descent-plot: unexpected argument '-h'; see --help\n"},
+        {"--e -- 1e-5", "descent-plot: --e: '--' is not a number\n"},
         {"--svg=", "descent-plot: option --svg needs a file name\n"},
         {"--csv ''", "descent-plot: option --csv needs a file name\n"},
         {"--svg - --csv -", "descent-plot: --svg and --csv both name '-'\n"},
@@ -503,7 +600,7 @@ TEST(PlotCommand, BadCommandLinesAreRefused)
     }
 }
 
-TEST(PlotCommand, HelpIsTheUsageInEightyColumns)
+TEST_F(PlotCommand, HelpIsTheUsageInEightyColumns)
 {
     const std::string usage = PlotUsage();
     EXPECT_EQ(usage.rfind("Usage: descent-plot ", 0), 0u) << usage;
@@ -513,64 +610,80 @@ TEST(PlotCommand, HelpIsTheUsageInEightyColumns)
         EXPECT_LE(line.size(), 80u) << line;
 }
 
-TEST(PlotCommand, WritesTheFilesItIsAskedFor)
+TEST_F(PlotCommand, WritesTheFilesItIsAskedFor)
 {
     const std::string base = TempPath("plot");
     Outcome o = RunPlot("--svg '" + base + ".svg' --csv '" + base + ".csv'");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(Slurp(base + ".svg"), TraceSvg(RecordDescent(Params{})));
-    EXPECT_EQ(Slurp(base + ".csv"), TraceCsv(RecordDescent(Params{})));
+    ExpectPlainCsv(Slurp(base + ".csv"), Params{}, Search::golden);
+    const std::string svg = Slurp(base + ".svg");
+    ExpectPlainFigure(svg, Params{}, Search::golden);
+    EXPECT_NE(svg.find(">J(-1.000001,1.000003)=0.000000.    47 iteration.<"), std::string::npos);
+    EXPECT_EQ(svg, RunPlot("--svg -").out);
 }
 
-TEST(PlotCommand, DashIsStandardOutput)
+TEST_F(PlotCommand, DashIsStandardOutput)
 {
-    const Trace trace = RecordDescent(Params{});
-    const Trace dichotomy = RecordDescent(Params{}, Search::dichotomy);
     struct Case {
         const char* args;
-        std::string out;
+        const char* kind;  // what standard output gets: "csv", "svg" or the text itself
+        Search search;
     };
+    const std::string version = VersionText("descent-plot");
     const Case cases[] = {
-        {"", TraceCsv(trace)},
-        {"--search golden", TraceCsv(trace)},
-        {"--search dichotomy", TraceCsv(dichotomy)},
-        {"--search=dichotomy --svg -", TraceSvg(dichotomy)},
-        {"--csv -", TraceCsv(trace)},
-        {"--svg -", TraceSvg(trace)},
-        {"--help", PlotUsage()},
-        {"--version", std::string("descent-plot ") + kVersion + "\n"},
-        {"--version --help", std::string("descent-plot ") + kVersion + "\n"},
+        {"", "csv", Search::golden},
+        {"--search golden", "csv", Search::golden},
+        {"--search dichotomy", "csv", Search::dichotomy},
+        {"--search=dichotomy --svg -", "svg", Search::dichotomy},
+        {"--csv -", "csv", Search::golden},
+        {"--csv - --", "csv", Search::golden},
+        {"--svg=- --", "svg", Search::golden},
+        {"--svg -", "svg", Search::golden},
+        // The first of --help, -h and --version says what to print, and
+        // nothing of a run is checked then.
+        {"--help", PlotUsage(), Search::golden},
+        {"--version", version.c_str(), Search::golden},
+        {"--version --help", version.c_str(), Search::golden},
+        {"--help --version", PlotUsage(), Search::golden},
+        {"-h --version", PlotUsage(), Search::golden},
+        {"--e 0 --version --svg - --csv -", version.c_str(), Search::golden},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
         Outcome o = RunPlot(c.args);
-        EXPECT_EQ(o.status, 0) << c.args;
-        EXPECT_EQ(o.out, c.out) << c.args;
-        EXPECT_EQ(o.err, "") << c.args;
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        if (std::string(c.kind) == "csv")
+            ExpectPlainCsv(o.out, Params{}, c.search);
+        else if (std::string(c.kind) == "svg")
+            ExpectPlainFigure(o.out, Params{}, c.search);
+        else
+            EXPECT_EQ(o.out, c.kind);
     }
 }
 
-TEST(PlotCommand, AWriteThatFailsExitsOneWithItsReason)
+TEST_F(PlotCommand, AWriteThatFailsExitsOneWithItsReason)
 {
     struct Case {
         const char* args;
-        const char* stdout_to;
+        const char* stdout_to;  // a redirection of standard output, or none
         const char* message;
     };
     const char* const full = "descent-plot: cannot write standard output: No space left on device\n";
     const Case cases[] = {
-        {"", "/dev/full", full},
-        {"--csv -", "/dev/full", full},
-        {"--svg -", "/dev/full", full},
-        {"--help", "/dev/full", full},
-        {"--version", "/dev/full", full},
+        {"", ">/dev/full", full},
+        {"--csv -", ">/dev/full", full},
+        {"--svg -", ">/dev/full", full},
+        {"--help", ">/dev/full", full},
+        {"--version", ">/dev/full", full},
         {"--svg /nonexistent/p.svg", "", "descent-plot: cannot write /nonexistent/p.svg: No such file or directory\n"},
         // A stopped run whose file cannot be written: the write counts first.
-        {"--u0 0,0 --h 1e-300 --csv -", "/dev/full",
+        {"--u0 0,0 --h 1e-300 --csv -", ">/dev/full",
          "descent-plot: cannot write standard output: No space left on device\n"
          "descent-plot: stopped: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
-         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "changes the step length 1.344974619049452e-284, which is still below Uoo-h=1000; use a larger h or a "
          "smaller Uoo\n"},
     };
     for (const auto& c : cases) {
@@ -581,24 +694,25 @@ TEST(PlotCommand, AWriteThatFailsExitsOneWithItsReason)
 }
 
 // An overflow ends descent-plot as it ends descent, with the report and
-// status 3; a file that cannot be written does not keep the other from being
-// written.
-TEST(PlotCommand, FaultsAndFailedWritesEndTheRunAsTheySay)
+// status 3, after the trace up to it (the first gradient from (1e200, 1)
+// overflows: only the start is traced); a file that cannot be written does
+// not keep the other from being written.
+TEST_F(PlotCommand, FaultsAndFailedWritesEndTheRunAsTheySay)
 {
     Outcome fault = RunPlot("--u0 1e200,1");
     EXPECT_EQ(fault.status, 3);
     EXPECT_EQ(fault.err, "Floating point error: Overflow.\nAbnormal program termination\n");
-    EXPECT_EQ(fault.out, "");
+    EXPECT_EQ(fault.out, std::string(TraceCsvColumns()) + "0,1e+200,1,inf,,,,,,,,golden\n");
 
     const std::string svg = TempPath("after_failed_csv") + ".svg";
     std::remove(svg.c_str());
     Outcome o = RunPlot("--csv /nonexistent/p.csv --svg '" + svg + "'");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "descent-plot: cannot write /nonexistent/p.csv: No such file or directory\n");
-    EXPECT_EQ(Slurp(svg), TraceSvg(RecordDescent(Params{})));
+    EXPECT_EQ(Slurp(svg), RunPlot("--svg -").out);
 }
 
-TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
+TEST_F(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
 {
     struct Case {
         const char* args;
@@ -609,7 +723,7 @@ TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
     const Case cases[] = {
         {"--u0 0,0 --h 1e-300", 2,
          "descent-plot: stopped: the bracketing scan cannot advance: adding the step of scan h=1e-300 no longer "
-         "changes the step length 1.3449746190494519e-284, which is still below Uoo-h=1000; use a larger h or a "
+         "changes the step length 1.344974619049452e-284, which is still below Uoo-h=1000; use a larger h or a "
          "smaller Uoo\n",
          1},
         {"--u0 0.5,0.5 --e 1e-300 --h 0.01", 0,
@@ -632,16 +746,26 @@ TEST(PlotCommand, StoppedAndCyclingRunsStillWriteTheirFiles)
 
 class PlotFiles : public InOwnDirectory {};
 
-TEST_F(PlotFiles, AFaultEndsTheRunAndLeavesNoFileBehind)
+// A step that stays finite but lands where the distance from the origin
+// overflows: the trap would end the program in the area test of the first
+// iteration, after its move. The trace holds the start and that iteration,
+// the figure the path up to it, marked with the fault, and the status is the
+// fault's.
+TEST_F(PlotFiles, AFaultEndsTheRunWithTheTraceAndTheFigureUpToIt)
 {
-    // The first step from (1e200, 1) overflows: the trap ends the program
-    // while the trace is being written, and its file goes with it.
     const std::string command = "cd '" + dir_ + "' && '" + DESCENT_PLOT_BINARY +
-                                "' --u0 1e200,1 --csv trace.csv --svg path.svg 2>err.txt; echo $? >status.txt";
+                                "' --e 1e-6 --h 1e-153 --uoo 2e-153 --u0 8.187737150746413e+76,1.3407807929942597e+154"
+                                " --csv trace.csv --svg path.svg 2>err.txt; echo $? >status.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(Slurp(dir_ + "status.txt"), "3\n");
     EXPECT_EQ(Slurp(dir_ + "err.txt"), "Floating point error: Overflow.\nAbnormal program termination\n");
-    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err.txt", "status.txt"}));
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err.txt", "path.svg", "status.txt", "trace.csv"}));
+    const std::string csv = Slurp(dir_ + "trace.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+    EXPECT_EQ(csv.substr(csv.rfind("\n1,") + 1, 2), "1,");
+    const std::string svg = Slurp(dir_ + "path.svg");
+    EXPECT_TRUE(Parse(svg).parsed);
+    EXPECT_NE(svg.find("Ended on an arithmetic fault: Overflow."), std::string::npos);
 }
 
 }  // namespace

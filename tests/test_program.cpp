@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "about.h"
 #include "ray.h"
-#include "version.h"
 
 namespace {
 
@@ -155,6 +155,25 @@ TEST(Program, OverflowInTheFirstGradientIsReported)
     EXPECT_EQ(o.out.find("iteration"), std::string::npos);
 }
 
+// From (5e76, 0) with h = 2.5e-155 every trial point lies where an
+// evaluation can overflow, so the scans make no walk in vectors, whose
+// blocks reach past a scan's end: the run ends as the plain method ends it,
+// by the budget in the scan of its fourth iteration, and not on an overflow
+// past the end of a scan. Uoo/h is more than a double holds.
+TEST(Program, AFarStartEndsByTheBudgetAsThePlainMethodEndsIt)
+{
+    Outcome o = RunDescent("1e-6\n2.5e-155\n1e300\n5e76\n0\n");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err,
+              "descent: stopped after 4294967296 evaluations of the line function in 4 iterations: the bracketing "
+              "scans made 4294967290 of them, because the step of scan h=2.5e-155 is small against the definitions "
+              "area Uoo=1e+300 (more scan steps in one descent step than a double can count); use a larger h or a "
+              "smaller Uoo\n");
+    EXPECT_EQ(o.out.substr(0, kPrompts.size()), kPrompts);
+    EXPECT_NE(o.out.find("Original point: u0=("), std::string::npos);
+    EXPECT_EQ(o.out.find("iteration"), std::string::npos);
+}
+
 TEST(Program, ScanThatCannotAdvanceStopsWithStatus2)
 {
     // The plain build does every scan step and meets the work budget first.
@@ -176,22 +195,36 @@ TEST(Program, CommandLine)
         std::string err;
         int status;
     };
-    const std::string version = std::string("descent ") + kVersion + "\n";
+    const std::string version = VersionText("descent");
     auto refused = [](const std::string& argument) {
         return "descent: unexpected argument '" + argument +
                "'; it takes its parameters from the dialogue, see --help\n";
     };
+    const std::string example = RunDescent("0.000001\n0.001\n1000\n0\n0\n", "").out;
     const Case cases[] = {
         {"--version", version, "", 0},
         {"--version --help", version, "", 0},
+        {"--version -h --version", version, "", 0},
         {"foo", "", refused("foo"), 1},
-        {"--hlep", "", refused("--hlep"), 1},
-        {"--help=all", "", refused("--help=all"), 1},
+        {"--hlep", "", "descent: unknown option '--hlep'; see --help\n", 1},
+        {"--help=all", "", "descent: option --help takes no value\n", 1},
         {"-", "", refused("-"), 1},
-        {"--", "", refused("--"), 1},
         {"''", "", refused(""), 1},
         {"--help 0.000001", "", refused("0.000001"), 1},
-        {"--version -v", "", refused("-v"), 1},
+        {"--version -v", "", "descent: unknown option '-v'; see --help\n", 1},
+        // -- ends the options: with nothing after it, the dialogue runs.
+        {"--", example, "", 0},
+        {"-- --help", "", refused("--help"), 1},
+        // The function: Jn by its name is the built-in, and a text that
+        // cannot be read is refused before any prompt.
+        {"--function jn", example, "", 0},
+        {"--function 'x^2 + 3**y'", "",
+         "descent: --function: at column 9: expected a number, x, y, a function or \"(\" after \"*\"\n", 1},
+        {"--function", "", "descent: option --function needs a function of x and y\n", 1},
+        {"--gradient 'x; y'", "",
+         "descent: --gradient: Jn's gradient is built in; give it with the function it belongs to (--function)\n", 1},
+        {"--function 'x^2' --gradient '2*x'", "",
+         "descent: --gradient: expected \"GX; GY\", two expressions with \";\" between them\n", 1},
     };
     for (const auto& c : cases) {
         // The input would run the dialogue's worked example if it were read.
@@ -207,7 +240,7 @@ TEST(Program, HelpIsTheUsageOnStandardOutput)
     Outcome help = RunDescent("", "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: descent\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: descent [--function EXPR [--gradient 'GX; GY']]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("man descent\n"), std::string::npos) << help.out;
     // It fits a terminal of 80 columns.
     std::istringstream lines(help.out);

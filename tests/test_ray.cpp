@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include "block.h"
 #include "line_search.h"
@@ -93,9 +96,23 @@ TEST(RayAgainstPlainLine, DescentIsBitIdentical)
     }
 }
 
+// The walks the calling thread makes with each width while f runs.
+template <class F>
+std::vector<std::uint64_t> WalksIn(F&& f)
+{
+    std::vector<std::uint64_t> walks(3);
+    for (int width = 0; width < 3; ++width)
+        walks[width] = BlockWalksWith(width);
+    f();
+    for (int width = 0; width < 3; ++width)
+        walks[width] = BlockWalksWith(width) - walks[width];
+    return walks;
+}
+
 // Every width of vector the processor offers walks the same shifts and
 // makes the same evaluations, so that counts printed on one machine are the
-// counts of every other (and of the browser's build, which walks two lanes).
+// counts of every other (and of the browser's build, which walks two lanes);
+// and every walk of a run is made with the width chosen for it.
 TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
 {
     struct Seen {
@@ -103,23 +120,25 @@ TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
         std::uint64_t made, method;
         double end[2];
         std::vector<Step> steps;
+        std::vector<std::uint64_t> walks;  // with each width
     };
     auto run = [](const RunCase& c, Search search) {
         Seen s;
         RunContext r;
-        s.steps = Record<Ray>(c, r, s.end, search);
+        s.walks = WalksIn([&] { s.steps = Record<Ray>(c, r, s.end, search); });
         s.N = r.N;
         s.made = r.work.made;
         s.method = r.work.method;
         return s;
     };
+    std::vector<std::uint64_t> walked(BlockWidths());  // the walks made with each width
     for (Search search : {Search::golden, Search::dichotomy}) {
         for (const auto& c : kRuns) {
-            UseWalkWidth(0);
+            UseBlockWidth(0);
             const Seen narrow = run(c, search);
-            for (int width = 1; width < WalkWidths(); ++width) {
-                UseWalkWidth(width);
-                const Seen wide = run(c, search);
+            for (int width = 0; width < BlockWidths(); ++width) {
+                UseBlockWidth(width);
+                const Seen wide = width == 0 ? narrow : run(c, search);
                 const std::string name =
                     std::string(c.name) + ", " + SearchName(search) + ", width " + std::to_string(width);
                 EXPECT_EQ(wide.N, narrow.N) << name;
@@ -128,10 +147,104 @@ TEST(RayAgainstPlainLine, EveryVectorWidthMakesTheSameEvaluations)
                 EXPECT_EQ(wide.end[0], narrow.end[0]) << name;
                 EXPECT_EQ(wide.end[1], narrow.end[1]) << name;
                 EXPECT_TRUE(wide.steps == narrow.steps) << name;
+                for (int other = 0; other < 3; ++other)
+                    if (other != width) {
+                        EXPECT_EQ(wide.walks[other], 0u) << name << ": walks with width " << other;
+                    }
+                walked[width] += wide.walks[width];
             }
         }
     }
-    UseWalkWidth(-1);
+    UseBlockWidth(-1);
+    for (int width = 0; width < BlockWidths(); ++width)
+        EXPECT_GT(walked[width], 1000u) << width;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The widths of vector the processor has and the system keeps the registers
+// of, as the processor reports them: AVX-512F and AVX-512DQ give three,
+// AVX2 two, anything else SSE2 alone, one. The system keeps a register
+// state where XCR0 has its bits: those of the SSE and AVX registers for
+// AVX2, and also those of the AVX-512 mask and upper registers for AVX-512.
+int ReportedBlockWidths()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0)
+        return 1;
+    unsigned xcr0 = 0, high = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(high) : "c"(0));
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0)
+        return 1;
+    const bool avx_state = (xcr0 & 0x6) == 0x6, avx512_state = (xcr0 & 0xe6) == 0xe6;
+    if (avx512_state && (b & bit_AVX512F) != 0 && (b & bit_AVX512DQ) != 0)
+        return 3;
+    return avx_state && (b & bit_AVX2) != 0 ? 2 : 1;
+}
+#else
+int ReportedBlockWidths() { return 1; }
+#endif
+
+TEST(BlockWidth, TheProcessorsWidthsAreOffered) { EXPECT_EQ(BlockWidths(), ReportedBlockWidths()); }
+
+// A short scan walks the points made ahead, a long one also a binade: each
+// with the width chosen, and only with it. A width the processor lacks, or
+// -1, chooses the widest.
+TEST(BlockWidth, TheWidthChosenIsTheWidthThatWalks)
+{
+    struct Scan {
+        const char* name;
+        double x, y, h, Uoo;
+    };
+    const Scan scans[] = {{"short", 7, 1, 0.001, 1000}, {"through a binade", 0.5, 0.3, 0.000001, 100}};
+    const int widest = BlockWidths() - 1;
+    for (const Scan& c : scans) {
+        const double u[2] = {c.x, c.y};
+        for (int chosen : {0, 1, 2, -1, 3}) {
+            UseBlockWidth(chosen);
+            RunContext r = RunWith(0.000001, c.h, c.Uoo);
+            const std::vector<std::uint64_t> walks = WalksIn([&] { FindSegm(r, LineFrom<Ray>(u)); });
+            const int runs = chosen < 0 || chosen > widest ? widest : chosen;
+            for (int width = 0; width < 3; ++width)
+                EXPECT_EQ(walks[width] > 0, width == runs) << c.name << ", width " << width << ", chosen " << chosen;
+        }
+    }
+    UseBlockWidth(-1);
+}
+
+// The evaluations of the workloads that the README cites: those the ray
+// makes, and those of the plain method, to the last. The blocks of eight,
+// the runs of points, the proofs and what they cost show in the first; a
+// change of any of them fails here, and the README's figures with it.
+TEST(RayAgainstPlainLine, TheReadmesWorkloadsMakeTheirCountedEvaluations)
+{
+    struct Case {
+        const char* name;
+        double e, h, Uoo, x, y;
+        int N;
+        std::uint64_t made, method;
+    };
+    const Case cases[] = {
+        {"default", 0.000001, 0.001, 1000, 7, 1, 47, 11141, 10931},
+        {"falling", 0.000001, 0.00001, 1000, 0.000001, 0, 40, 94063, 105468299},
+        {"near the saddle", 0.000001, 0.00001, 1000, 1e-8, 0, 55, 131375, 201223853},
+        {"fine step", 0.000001, 0.000001, 100, 0.5, 0.3, 27, 66964, 9319368},
+        {"level", 0.000001, 0.00001, 1000, 0, 0, 1, 62, 100000009},
+        {"falling, h = 1e-9", 0.000001, 1e-9, 1000, 0.000001, 0, 2, 2668, 21391051188},
+    };
+    for (const Case& c : cases) {
+        RunContext r = RunWith(c.e, c.h, c.Uoo, c.x, c.y);
+        double end[2];
+        Descend<Ray>(r, r.p.u0, end);
+        EXPECT_EQ(r.end, Ending::converged) << c.name;
+        EXPECT_EQ(r.N, c.N) << c.name;
+        EXPECT_EQ(r.work.made, c.made) << c.name;
+        EXPECT_EQ(r.work.method, c.method) << c.name;
+    }
+    // The plain line's own count of the default run.
+    RunContext plain = RunWith(0.000001, 0.001, 1000);
+    double end[2];
+    Descend<PlainLine>(plain, plain.p.u0, end);
+    EXPECT_EQ(plain.work.made, 10931u);
 }
 
 TEST(RayAgainstPlainLine, ScanMatchesOnRaysOfEveryKind)

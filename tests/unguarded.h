@@ -2,12 +2,22 @@
 // the reference that a guarded run must match wherever the guards do not fire.
 #pragma once
 #include <cmath>
+#include <cstdint>
 
 #include "main_module.h"
 #include "min_lib2.h"
 #include "run.h"
 
 namespace unguarded {
+
+// Every evaluation of the line function that the method below makes, counted
+// here: the count a test expects of the program, from the method itself.
+inline std::uint64_t evaluations = 0;
+inline double J(double alf, double* u)
+{
+    ++evaluations;
+    return ::J(alf, u);
+}
 
 inline double Min2(double* u)
 {
@@ -64,20 +74,53 @@ inline double Min1(double* u)
     return J(uz, u);
 }
 
+// The bracket of the scan along the line function J, and the evaluations
+// of J it made.
+struct Scanned {
+    double a, b;
+    std::uint64_t evaluations;
+    bool faulted;  // it ended at a value that is not finite, where the traps end the method
+};
+
+// The scan as written. With the traps on, it ends in the trap at the first
+// value that is not finite; here it stops there, after that evaluation.
+template <class Line>
+Scanned Scan(const Line& J, double h, double Uoo)
+{
+    Scanned s{0, h, 1, false};
+    double u1 = J(s.a);
+    if (!std::isfinite(u1)) {
+        s.faulted = true;
+        return s;
+    }
+    double u2 = J(s.b);
+    ++s.evaluations;
+    if (!std::isfinite(u2)) {
+        s.faulted = true;
+        return s;
+    }
+    if (u1 < u2)
+        return s;
+    s.a = s.a - h;
+    while (u1 >= u2 && Uoo - h > s.b) {
+        s.a = h + s.a;
+        s.b = h + s.b;
+        u1 = u2;
+        u2 = J(s.b);
+        ++s.evaluations;
+        if (!std::isfinite(u2)) {
+            s.faulted = true;
+            break;
+        }
+    }
+    return s;
+}
+
 inline void FindSegm(double* u)
 {
-    a = 0;
-    b = h;
-    double u1 = J(a, u), u2 = J(b, u);
-    if (u1 < u2)
-        return;
-    a = a - h;
-    while (u1 >= u2 && Uoo - h > b) {
-        a = h + a;
-        b = h + b;
-        u1 = u2;
-        u2 = J(b, u);
-    }
+    const Scanned s = Scan([u](double alf) { return J(alf, u); }, h, Uoo);
+    a = s.a;
+    b = s.b;
 }
 
 inline void Gradient(const double* start, double* end, Search search)

@@ -87,11 +87,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (options.help || options.version) {
-        if (options.help)
-            std::fputs(MapUsage(), stdout);
-        else
-            std::printf("descent-map %s\n", kVersion);
+    if (options.ask != Ask::run) {
+        std::fputs(options.ask == Ask::help ? MapUsage() : VersionText("descent-map").c_str(), stdout);
         return StandardOutputWritten("descent-map") ? 0 : 1;
     }
 

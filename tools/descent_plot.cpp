@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (options.ask != Ask::run) {
-        std::fputs(options.ask == Ask::help ? PlotUsage() : VersionLine().c_str(), stdout);
+        std::fputs(options.ask == Ask::help ? PlotUsage() : VersionText("descent-plot").c_str(), stdout);
         return StandardOutputWritten("descent-plot") ? 0 : 1;
     }
     // Without a file named, the trace goes to standard output. It is written
@@ -38,9 +38,9 @@ int main(int argc, char** argv)
     RunContext setup;
     setup.p = options.params;
     setup.search = options.search;
-    // A fault ends the program from its trap: the trace written so far goes with it.
-    SetFaultCleanUp(RemovePendingOutputs);
-    EnableFaultReport();
+    // The descent runs with the traps off, so a fault ends it where the trap
+    // would have ended the program; the trace and the figure then show the
+    // path up to the fault, and the program reports it as the trap does.
     Trace trace = FollowDescent(setup, [&](const TraceRow& row) {
         if (csv.IsOpen()) {
             line.clear();
@@ -48,8 +48,7 @@ int main(int argc, char** argv)
             csv.Write(line);
         }
     });
-    DisableFaultTraps();
-    // A stopped run still shows how far it got; its exit status says it stopped.
+    // A stopped or faulted run still shows how far it got; its exit status says how it ended.
     if (csv.IsOpen())
         csv_ok = csv.Close(csv_error) && csv.Place(csv_error);
     if (!csv_ok)
@@ -58,6 +57,10 @@ int main(int argc, char** argv)
     if (!options.svg.empty() && !WriteOutput(options.svg, TraceSvg(trace), error)) {
         Report(error);
         ok = false;
+    }
+    if (trace.run.end == Ending::fault) {
+        std::fprintf(stderr, "%s%s%s", kFaultReportBefore, FaultKindOfFlags(trace.run.faults), kFaultReportAfter);
+        return 3;
     }
     if (trace.run.end == Ending::stopped) {
         ReportStop(trace.run, "descent-plot");

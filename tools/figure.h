@@ -65,6 +65,9 @@ inline const char* const kMinimumColour = "#2c3e50";
 inline const char* const kSaddleColour = "#7f8c8d";
 inline const char* const kAreaColour = "#27ae60";
 
+// The code points of UTF-8 text.
+std::vector<unsigned> CodePoints(const std::string& text);
+
 // The advance of a text, never short of what a renderer draws.
 double TextWidth(const std::string& text, double size, Font font);
 // The box of a text drawn at (x, baseline y).

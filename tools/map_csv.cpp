@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -279,9 +280,27 @@ bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)
         }
         fields.erase(f);
     }
-    if (g.width < 1 || g.width > kMaxSide || g.height < 1 || g.height > kMaxSide || !(g.x[0] < g.x[1]) ||
-        !(g.y[0] < g.y[1])) {
-        error = "its header gives a window or size that descent-map does not make";
+    // What descent-map refuses to compute it does not merge either.
+    if (g.width < 1 || g.width > kMaxSide || g.height < 1 || g.height > kMaxSide) {
+        error = "its header's " + FieldText(g, "size") + " is not a size of 1 to 16384 cells a side";
+        return false;
+    }
+    for (const char* edge : {"x", "y"}) {
+        const double* window = *edge == 'x' ? g.x : g.y;
+        const char* rule = nullptr;
+        if (!std::isfinite(window[0]) || !std::isfinite(window[1]) || !std::isfinite(window[1] - window[0]))
+            rule = "MIN and MAX must be finite, and so must MAX-MIN";
+        else if (!(window[0] < window[1]))
+            rule = "MIN must be below MAX";
+        if (rule != nullptr) {
+            error = "its header's " + FieldText(g, edge) + " is not a window MIN,MAX: " + rule;
+            return false;
+        }
+    }
+    const std::vector<Refusal> refused = Refusals(g.params);
+    if (!refused.empty()) {
+        const Refusal& r = refused.front();
+        error = "its header's " + FieldText(g, r.option + 2) + " is refused: " + r.rule;
         return false;
     }
     auto tile = fields.find("tile");

@@ -1,8 +1,8 @@
-// descent-map: the map as a figure. The cells are a PNG inside the SVG, drawn
-// a pixel of the PNG to a pixel of the figure so that every renderer shows
-// them as crisp squares; around them go the axes, the marked minima and
-// saddle point, the area's boundary, and the legend of the hues under the
-// iteration scale.
+// descent-map: the map as a figure, at one scale in x and y. The cells are a
+// PNG inside the SVG, drawn a pixel of the PNG to a pixel of the figure so
+// that every renderer shows them crisp; around them go the axes, the marked
+// minima and saddle point, the area's boundary, and the legend of the hues
+// under the iteration scale.
 #include "map_figure.h"
 
 #include <algorithm>
@@ -47,10 +47,71 @@ std::string Base64(const std::string& bytes)
     return out;
 }
 
-std::string Colour(const Rgb& c) { return Formatted("#%02x%02x%02x", c[0], c[1], c[2]); }
+// The map's frame in whole pixels, at one scale in x and y, so that the
+// window keeps its proportions and the disc of radius Uoo is round: each
+// cell a rectangle of the window's proportions, its shorter side as many
+// whole pixels as bring the longer side of the grid to kLeastMapSide or more.
+// Where the cells are long and thin, the frame is held to four times the
+// pixels that the cells would take as squares of that side and to four times
+// the grid's longer side, and then some cells get less than a pixel across.
+// Only a window so long that the map would be thinner than kThinnestMap is
+// drawn at two scales, stretched across to that, and the figure says so.
+struct MapFrame {
+    int width, height;
+    double stretch = 1;  // the scale in y over the scale in x, where they differ
+};
 
-// A count of iterations as the scale labels it: 1, 10, 100, 1000, then 10⁴ and on.
-std::string DecadeText(int d) { return d <= 3 ? Formatted("%d", static_cast<int>(std::pow(10, d))) : PowerOfTen(d); }
+constexpr double kThinnestMap = 32;
+
+MapFrame FrameOf(const MapGrid& g)
+{
+    const int longer = std::max(g.width, g.height);
+    const double side = std::max(1, (kLeastMapSide + longer - 1) / longer);  // pixels of a cell's shorter side
+    const double aspect = (g.x[1] - g.x[0]) / (g.y[1] - g.y[0]);             // of the window, from 0 to inf
+    double across, down;
+    if (aspect * g.height <= g.width) {  // cells as tall as wide, or taller
+        across = g.width * side;
+        down = across / aspect;
+    } else {
+        down = g.height * side;
+        across = down * aspect;
+    }
+    const double most_side = 4 * longer * side;
+    if (down > most_side) {
+        down = most_side;
+        across = most_side * aspect;
+    }
+    if (across > most_side) {
+        across = most_side;
+        down = most_side / aspect;
+    }
+    const double most_pixels =
+        std::max(static_cast<double>(kLeastMapSide) * kLeastMapSide, 4.0 * g.width * g.height * side * side);
+    if (across * down > most_pixels) {
+        const double shrink = std::sqrt(most_pixels / (across * down));
+        across *= shrink;
+        down *= shrink;
+    }
+    MapFrame frame{static_cast<int>(std::lround(std::max(across, kThinnestMap))),
+                   static_cast<int>(std::lround(std::max(down, kThinnestMap)))};
+    if (down < kThinnestMap)
+        frame.stretch = kThinnestMap / down;
+    else if (across < kThinnestMap)
+        frame.stretch = across / kThinnestMap;
+    return frame;
+}
+
+// Where the map is stretched across, by how much, as the header says it.
+std::string StretchText(double stretch)
+{
+    const bool in_y = stretch > 1;
+    const double factor = in_y ? stretch : 1 / stretch;
+    return std::string(in_y ? "; y" : "; x") + " drawn at " +
+           (std::isfinite(factor) ? Formatted("%.2g", factor) : std::string("over 1.8e+308")) + " times the scale of " +
+           (in_y ? "x" : "y");
+}
+
+std::string Colour(const Rgb& c) { return Formatted("#%02x%02x%02x", c[0], c[1], c[2]); }
 
 // The window and the grid of starts in words, each number in the shortest
 // text that reads back.
@@ -87,8 +148,7 @@ HueLegend PlanHues(const MapPicture& picture)
     // its neighbours.
     const int top = picture.Top();
     const double decades = std::log10(static_cast<double>(top));
-    const std::string top_text = picture.TopGiven() ? "\u2265 " + Formatted("%d", top) : Formatted("%d", top);
-    h.ticks.push_back({1.0, top_text});
+    h.ticks.push_back({1.0, TopText(top, picture.TopGiven())});
     for (int d = static_cast<int>(std::ceil(decades)) - 1; d >= 0; --d) {
         const double at = d / decades;
         const std::string text = DecadeText(d);
@@ -163,16 +223,17 @@ std::string Ramps()
 bool MapSvg(const MapPicture& picture, std::string& svg, std::string& error, Layout* layout)
 {
     const MapGrid& g = picture.Grid();
-    const int enlarge = std::max(1, (kLeastMapSide + std::max(g.width, g.height) - 1) / std::max(g.width, g.height));
+    const MapFrame frame = FrameOf(g);
     std::string png;
-    if (!picture.RasterPng(enlarge, png, error))
+    if (!picture.RasterPng(frame.width, frame.height, png, error))
         return false;
 
     Figure fig;
     // Down: the header, then the map with the legends on its right.
     const Style text_style{kTextSize, Font::sans, "#000"};
     const Style title_style{kTitleSize, Font::bold, "#000"};
-    const std::string parameters = ParametersText(g.params, g.search, false), window = WindowText(g);
+    const std::string parameters = ParametersText(g.params, g.search, false),
+                      window = WindowText(g) + (frame.stretch != 1 ? StretchText(frame.stretch) : "");
     double y = kMargin + 0.8 * kTitleSize;
     fig.Text(kMargin, y, title_style, Title(), "title");
     y += kLineStep + 4;
@@ -182,8 +243,8 @@ bool MapSvg(const MapPicture& picture, std::string& svg, std::string& error, Lay
     const double map_top = std::ceil(y + 0.25 * kTextSize + 32);
 
     View v{g.x[0], g.y[0], g.x[1] - g.x[0], g.y[1] - g.y[0]};
-    v.frame.width = g.width * enlarge;
-    v.frame.height = g.height * enlarge;
+    v.frame.width = frame.width;
+    v.frame.height = frame.height;
     const std::vector<Tick> xs = Ticks(v.x0, v.span_x, v.frame.width, true);
     const std::vector<Tick> ys = Ticks(v.y0, v.span_y, v.frame.height, false);
     const double name_width = TextBox(0, 0, kNameStyle, "y").width;

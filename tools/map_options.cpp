@@ -1,8 +1,10 @@
 // descent-map: reads the command line and checks it before any work.
 #include "map_options.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "asks.h"
 #include "formatted.h"
 #include "options.h"
 #include "params.h"
@@ -74,7 +76,7 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
             return edges[0] < edges[1] || v.Refused("MIN must be below MAX");
         };
     };
-    const std::vector<OptionRule> rules = {
+    std::vector<OptionRule> rules = {
         computing(NumberOption("--e", grid.params.e)),
         computing(NumberOption("--h", grid.params.h)),
         computing(NumberOption("--uoo", grid.params.Uoo)),
@@ -123,20 +125,19 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         FileOption("--csv", options.csv),
         SwitchOption("--merge", options.merge),
         SwitchOption("--quiet", options.quiet),
-        SwitchOption("--help", options.help),
-        SwitchOption("-h", options.help),
-        SwitchOption("--version", options.version),
     };
-    std::vector<std::string> loose;  // arguments that are not options
-    if (!ReadOptions("descent-map", argc, argv, rules, loose, error))
+    AddAsks(rules, options.ask);
+    Arguments args;
+    if (!ReadOptions("descent-map", argc, argv, rules, args, error))
         return false;
-    if (options.help || options.version)
+    if (options.ask != Ask::run)
         return true;
-    if (RefusedParams("descent-map", grid.params, error))
+    if (RefusedParams("descent-map", grid.params, args, error))
         return false;
 
+    const std::vector<std::string>& loose = args.loose;  // the parts of a merge
     if (!loose.empty() && !options.merge) {
-        error = "descent-map: unexpected argument '" + loose.front() + "'; see --help";
+        error = UnexpectedArgument("descent-map", loose.front(), "--png -, --svg - or --csv -");
         return false;
     }
     if (options.merge) {
@@ -149,6 +150,11 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         }
         if (loose.empty()) {
             error = "descent-map: --merge needs the CSV parts to merge";
+            return false;
+        }
+        // The merge reads each part twice, its header first, which standard input cannot give.
+        if (std::find(loose.begin(), loose.end(), "-") != loose.end()) {
+            error = "descent-map: --merge cannot read a part from standard input ('-'): give the part's file";
             return false;
         }
         options.parts = loose;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "about.h"
 #include "map.h"
 
 struct MapOptions {
@@ -17,8 +18,7 @@ struct MapOptions {
     bool merge = false;
     std::vector<std::string> parts;  // the parts to merge
     bool quiet = false;
-    bool help = false;
-    bool version = false;
+    Ask ask = Ask::run;  // a run, or only the usage or the version
 };
 
 // Reads the command line; on a bad one returns false with a message.

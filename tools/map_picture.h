@@ -18,6 +18,11 @@ Rgb RampColour(Destination where, double t);
 // so is not written as none.
 std::string ShareText(std::uint64_t count, std::uint64_t cells);
 
+// The cell under the centre of a pixel, of pixels across cells cells: with
+// as many pixels as cells each cell is its pixel, with a whole multiple each
+// cell is a block of them.
+int CellUnder(int pixel, int pixels, int cells);
+
 // The background of the legend strip and of the picture beside a narrow map.
 inline constexpr Rgb kPaper = {255, 255, 255};
 
@@ -56,9 +61,10 @@ public:
     bool TopGiven() const { return iterations_top_ > 0; }
     // The cells that went to a destination.
     std::uint64_t Count(Destination d) const { return count_[static_cast<size_t>(d)]; }
-    // The map alone, without its legend, each cell enlarged to enlarge by
-    // enlarge pixels, as the bytes of a PNG.
-    bool RasterPng(int enlarge, std::string& png, std::string& error) const;
+    // The map alone, without its legend, drawn width by height pixels, as the
+    // bytes of a PNG: each pixel takes the colour of the cell under its
+    // centre (CellUnder).
+    bool RasterPng(int width, int height, std::string& png, std::string& error) const;
 
 private:
     struct Rows;

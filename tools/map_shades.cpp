@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure.h"
+#include "formatted.h"
+
 namespace {
 
 // The hues, one per destination, in the order of Destination; they stay
@@ -47,3 +50,7 @@ int LevelOf(int n, int top)
 int ScaleTop(int largest_n) { return std::max(10, largest_n); }
 
 Rgb CellColour(Destination where, int n, int top) { return Shade(where, LevelOf(n, top)); }
+
+std::string DecadeText(int d) { return d <= 3 ? Formatted("%d", static_cast<int>(std::pow(10, d))) : PowerOfTen(d); }
+
+std::string TopText(int top, bool given) { return (given ? "\u2265 " : "") + Formatted("%d", top); }

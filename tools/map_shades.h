@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "map.h"
 
@@ -23,6 +24,13 @@ int LevelOf(int n, int top);
 // The iteration scale runs from 1 to the largest N of the map, or to 10 if
 // that is less; its top.
 int ScaleTop(int largest_n);
+
+// The labels of the iteration scale, the same in the picture's legend and in
+// the figure's: 10^d iterations as 1, 10, 100, 1000, then 10⁴ and on.
+std::string DecadeText(int d);
+// The top of the scale: N, or "≥ N" where it was given, since the cells of
+// more iterations share its shade.
+std::string TopText(int top, bool given);
 
 // The colour of a cell: the hue of its destination, pale for one iteration
 // and deep at the top of the scale, evenly in log N; deep beyond it.

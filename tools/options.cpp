@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formatted.h"
 
@@ -14,11 +15,11 @@ const OptionRule* RuleOf(const std::vector<OptionRule>& rules, const std::string
 }
 
 // The option an argument names: all of it, or what stands before the equals
-// sign of --name=value.
+// sign of --name=value or -h=value.
 std::string NameOf(const std::string& arg)
 {
     const auto eq = arg.find('=');
-    return arg.rfind("--", 0) == 0 && eq != std::string::npos ? arg.substr(0, eq) : arg;
+    return arg.rfind('-', 0) == 0 && eq != std::string::npos ? arg.substr(0, eq) : arg;
 }
 
 }  // namespace
@@ -74,13 +75,17 @@ OptionRule SearchOption(const char* name, Search& target)
 }
 
 bool ReadOptions(const char* tool, int argc, const char* const* argv, const std::vector<OptionRule>& rules,
-                 std::vector<std::string>& loose, std::string& error)
+                 Arguments& args, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        // "-" alone names standard output, not an option.
+        if (arg == "--") {
+            args.loose.insert(args.loose.end(), argv + i + 1, argv + argc);
+            return true;
+        }
+        // "-" alone is a file name, not an option.
         if (arg.size() < 2 || arg[0] != '-') {
-            loose.push_back(arg);
+            args.loose.push_back(arg);
             continue;
         }
         const std::string name = NameOf(arg);
@@ -104,16 +109,41 @@ bool ReadOptions(const char* tool, int argc, const char* const* argv, const std:
         }
         if (!rule->take(value))
             return false;
+        if (rule->what != nullptr)
+            args.typed[name] = text;
     }
     return true;
 }
 
-bool RefusedParams(const char* tool, const Params& params, std::string& error)
+std::string UnexpectedArgument(const char* tool, const std::string& arg, const char* outputs)
+{
+    if (arg == "-")
+        return std::string(tool) + ": unexpected argument '-': standard output is the file of an option, " + outputs;
+    return std::string(tool) + ": unexpected argument '" + arg + "'; see --help";
+}
+
+bool RefusedParams(const char* tool, const Params& params, const Arguments& args, std::string& error)
 {
     std::vector<Refusal> refused = Refusals(params);
-    if (refused.empty())
-        return false;
-    const Refusal& r = refused.front();
-    error = std::string(tool) + ": " + r.option + " " + Shortest(r.value) + " refused: " + r.rule;
-    return true;
+    error.clear();
+    for (const Refusal& r : refused) {
+        const auto typed = args.typed.find(r.option);
+        if (!error.empty())
+            error += '\n';
+        error += tool;
+        error += ": ";
+        error += r.option;
+        error += ' ';
+        error += typed != args.typed.end() ? typed->second : Shortest(r.value);
+        error += " refused: ";
+        // A refused coordinate of a point says which one: "its first coordinate must be ...".
+        if (const char* which = std::strchr(r.name, ',')) {
+            error += "its";
+            error += which + 1;
+            error += r.rule + std::strlen("it");
+        } else {
+            error += r.rule;
+        }
+    }
+    return !refused.empty();
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <charconv>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,19 +41,33 @@ OptionRule FileOption(const char* name, std::string& target);
 OptionRule SwitchOption(const char* name, bool& target);
 OptionRule SearchOption(const char* name, Search& target);  // golden or dichotomy
 
+// What a command line gives besides the options' effects: the arguments that
+// are not options, in order, and the text each option's value was typed as
+// (the last, where an option comes twice), for the messages.
+struct Arguments {
+    std::vector<std::string> loose;
+    std::map<std::string, std::string> typed;
+};
+
 // Reads argv[1] on by the rules: each option by its whole name, its value
 // after an equals sign (--e=1e-6) or as the next argument (--e 1e-6). The
 // next argument is never taken as a value when it is one of the options
 // itself: a forgotten value is refused, not filled with the next option;
-// after an equals sign any value goes. The arguments that are not options
-// go to loose, in order. False at the first argument that cannot be taken,
-// with the message in error.
+// after an equals sign any value goes. "--" ends the options: every argument
+// after it is loose, as is a lone "-". False at the first argument that
+// cannot be taken, with the message in error.
 bool ReadOptions(const char* tool, int argc, const char* const* argv, const std::vector<OptionRule>& rules,
-                 std::vector<std::string>& loose, std::string& error);
+                 Arguments& args, std::string& error);
 
-// The first of the parameters that the method refuses, as the tool's
-// message ("TOOL: --e 0 refused: RULE"); false when it can use them all.
-bool RefusedParams(const char* tool, const Params& params, std::string& error);
+// The message for an argument that is not an option where the tool takes
+// none: "TOOL: unexpected argument 'ARG'; see --help". A lone "-" is told
+// where standard output goes, in the options it names ("--csv - or --svg -").
+std::string UnexpectedArgument(const char* tool, const std::string& arg, const char* outputs);
+
+// The parameters that the method refuses, one line each in the order of the
+// block ("TOOL: --e 0 refused: RULE"), each value quoted as it was typed;
+// false when it can use them all.
+bool RefusedParams(const char* tool, const Params& params, const Arguments& args, std::string& error);
 
 // A whole number in decimal digits, all of the text.
 template <class Int>

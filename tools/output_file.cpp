@@ -102,17 +102,29 @@ bool FollowLink(std::string& path)
     return true;
 }
 
-// Creates a new file beside target under target.XXXXXX, the X random, into
-// name. A new file gets 0666 less the umask, as the kernel applies it.
-int CreateBeside(const std::string& target, char* name)
+// A name beside target for its replacement: target.XXXXXX, the X random.
+std::string RandomNameBeside(const std::string& target)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = target + ".";
-        for (int k = 0; k < 6; ++k)
-            candidate += kLetters[random() % (sizeof kLetters - 1)];
-        std::memcpy(name, candidate.c_str(), candidate.size() + 1);
+    std::string candidate = target + ".";
+    for (int k = 0; k < 6; ++k)
+        candidate += kLetters[random() % (sizeof kLetters - 1)];
+    return candidate;
+}
+
+}  // namespace
+
+int CreateNew(char* name, const std::function<std::string()>& candidate)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string next = candidate();
+        if (next.size() >= kPathRoom) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(name, next.c_str(), next.size() + 1);
+        // O_EXCL: a name that anything holds, a file, a link or a FIFO, is never opened.
         const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -120,8 +132,6 @@ int CreateBeside(const std::string& target, char* name)
     errno = EEXIST;
     return -1;
 }
-
-}  // namespace
 
 void CleanUpOnSignals()
 {
@@ -197,7 +207,7 @@ bool OutputFile::Open(const std::string& path, std::string& error)
     if (target.size() + 8 > kPathRoom)
         return Refuse(ENAMETOOLONG, error);
     CleanUpOnSignals();
-    fd_ = CreateBeside(target, pending[slot]);
+    fd_ = CreateNew(pending[slot], [&target] { return RandomNameBeside(target); });
     if (fd_ < 0)
         return Refuse(errno, error);
     pending_set[slot] = 1;

@@ -5,6 +5,7 @@
 // output) is written in place and never removed or replaced.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,14 @@ private:
     int failure_ = 0;     // errno of the first failed write
     std::vector<char> buffer_;
 };
+
+// Creates a new file, 0666 less the umask, under the first name that
+// candidate gives that nothing holds yet, and copies that name into name,
+// which has PATH_MAX of room. A name that exists is never opened. The
+// descriptor, or -1 with errno set: EEXIST after kNameAttempts names taken.
+// The outputs ask for target.XXXXXX beside their target, the X random.
+inline constexpr int kNameAttempts = 100;
+int CreateNew(char* name, const std::function<std::string()>& candidate);
 
 // Opens path, writes text and puts it in place.
 bool WriteOutput(const std::string& path, std::string_view text, std::string& error);

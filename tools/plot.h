@@ -5,20 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "about.h"
 #include "figure.h"
 #include "formatted.h"
 #include "params.h"
 #include "run.h"
-
-// What the command line asks for: a run, or only the usage or the version.
-enum class Ask { run, help, version };
 
 struct PlotOptions {
     Params params;                   // the descent's parameters, the program's defaults unless given
     Search search = Search::golden;  // the search that narrows each step's bracket
     std::string svg;                 // file for the picture, if any; "-" is standard output
     std::string csv;                 // file for the trace, if any; "-" is standard output
-    Ask ask = Ask::run;
+    Ask ask = Ask::run;              // a run, or only the usage or the version
 };
 
 // Reads the command line; on a bad one returns false with a message.
@@ -26,9 +24,6 @@ bool ParseOptions(int argc, const char* const* argv, PlotOptions& options, std::
 
 // The usage text of --help.
 const char* PlotUsage();
-
-// The line --version prints: the tool's name and the project's version.
-std::string VersionLine();
 
 // One row of the trace: the start (iteration 0), then each iteration with
 // the point it reached and how it got there.

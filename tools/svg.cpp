@@ -14,6 +14,11 @@
 
 namespace {
 
+// A run that a limit stopped or a fault ended reached no end of the method:
+// descent prints no result line for it, and its last point is only the last
+// one it reached.
+bool ReachedNoEnd(const Trace& trace) { return trace.run.end == Ending::stopped || trace.run.end == Ending::fault; }
+
 constexpr double kMainBeside = 600;  // side of the main panel beside a close-up
 constexpr double kPanelGap = 56;     // between the two panels, crossed by the lines that join them
 constexpr int kGrid = 160;           // cells per side of a contour grid
@@ -153,11 +158,11 @@ Plan PlanOf(const Trace& trace)
     close.frame.width = close.frame.height = kCloseSide;
 
     // One colour scale over the levels of both panels.
-    plan.whole_grid = Sample(whole, kGrid, JnAt<double>);
+    plan.whole_grid = Sample(whole, kGrid, JnAt);
     plan.whole_levels = LevelsOf(plan.whole_grid, 2);
     plan.colours = ColourScale{double(plan.whole_levels.first) / 2, double(plan.whole_levels.last) / 2};
     if (plan.has_close) {
-        plan.close_grid = Sample(close, kGrid, JnAt<double>);
+        plan.close_grid = Sample(close, kGrid, JnAt);
         plan.close_levels = LevelsOf(plan.close_grid, 4);
         if (plan.close_levels.first <= plan.close_levels.last) {
             plan.colours.lo = std::min(plan.colours.lo, double(plan.close_levels.first) / 4);
@@ -193,8 +198,7 @@ Plan PlanOf(const Trace& trace)
     plan.entries = {
         MarkEntry(Shape::dot, kStartColour, "start, the original point u0"),
         MarkEntry(Shape::dot, kEndColour,
-                  trace.run.end == Ending::stopped ? "last point the descent reached"
-                                                   : "end, the point the descent returned"),
+                  ReachedNoEnd(trace) ? "last point the descent reached" : "end, the point the descent returned"),
         MarkEntry(Shape::dot, kMinimumColour, "minima of Jn, (-1, 1) and (1, 1)"),
         MarkEntry(Shape::diamond, kSaddleColour, "saddle point of Jn, (0, 0)"),
         BoundaryEntry(boundary_seen ? "boundary of the area, radius Uoo"
@@ -236,8 +240,8 @@ double Header(Figure& fig, const Trace& trace, const Plan& plan)
     fig.Text(kMargin, y, Style{kTitleSize, Font::bold, "#000"}, Title(), "title");
     y += kLineStep + 4;
     fig.Text(kMargin, y, text_style, Parameters(trace.run), "parameters");
-    if (trace.run.end != Ending::stopped) {
-        // A stopped run prints no result line.
+    if (!ReachedNoEnd(trace)) {
+        // A stopped or faulted run prints no result line.
         const std::string prints = "descent prints:";
         y += kLineStep;
         fig.Text(kMargin, y, text_style, prints, "caption");
@@ -324,7 +328,7 @@ void MainPanel(Figure& fig, const Trace& trace, const Plan& plan, int panel)
         place.marks.push_back(MarkBox(*m));
     }
     // The end and the start first: they must find room.
-    const char* end_word = trace.run.end == Ending::stopped ? "last point" : "end";
+    const char* end_word = ReachedNoEnd(trace) ? "last point" : "end";
     Label(fig, place, panel, end_mark,
           Formatted("%s (%g, %g) after %s", end_word, trace.end[0], trace.end[1], Iterations(trace.run.N).c_str()));
     Label(fig, place, panel, start_mark, Formatted("start (%g, %g)", start.x, start.y));
@@ -370,7 +374,7 @@ void CloseUp(Figure& fig, const Trace& trace, const Plan& plan, int panel, doubl
         const char* text;
     };
     const Named points[] = {
-        {trace.end[0], trace.end[1], Shape::dot, kEndColour, trace.run.end == Ending::stopped ? "last point" : "end"},
+        {trace.end[0], trace.end[1], Shape::dot, kEndColour, ReachedNoEnd(trace) ? "last point" : "end"},
         {start.x, start.y, Shape::dot, kStartColour, "start"},
         {-1, 1, Shape::dot, kMinimumColour, "minimum (-1, 1)"},
         {1, 1, Shape::dot, kMinimumColour, "minimum (1, 1)"},

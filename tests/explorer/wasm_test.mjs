@@ -44,6 +44,9 @@ const faults = [
     [1e-6, 0.5, 1e308, 1e77, 1e154],
     [1e-6, 0.001, 1e308, 1e100, -1e100],
     [1e-6, 0.001, 1000, 1.3, 1.3e154],
+    // A first scan long enough to be offered a proof, whose points past its
+    // end overflow: evaluated with the faults held, they leave none behind.
+    [1e-6, 2 ** -259 / 2000, 1000, 1.3, 1.3e154],
 ];
 const random = seeded(18);
 const between = (lo, hi) => lo + (hi - lo) * random();
@@ -80,6 +83,12 @@ cases.forEach((c, i) => {
 });
 for (const ending of ['ending fault', 'ending converged', 'ending left_area', 'ending stopped'])
     check(endings.has(ending), `the cases include one that ends: ${ending.slice(7)}`);
+// The far start ends as the plain method ends it, outside the area: the
+// faults of the points it held are not left behind.
+for (const search of [0, 1]) {
+    const far = [1e-6, 2 ** -259 / 2000, 1000, 1.3, 1.3e154, search];
+    same(wasmBlock(far).split('\n')[0], 'ending left_area', `the far start leaves the area (search ${search})`);
+}
 
 // descent-plot's trace and figure, and the detail of every iteration against its rows.
 const ROW = ['iteration', 'x', 'y', 'Jn', 'gx', 'gy', 'alp', 'a', 'b', 'evaluations', 'made'];

@@ -1,0 +1,90 @@
+// descent-plot: the program's own descent recorded, a row of the trace for each iteration, and how it ended.
+#include "plot.h"
+
+#include <cmath>
+
+#include "fault_report.h"
+#include "main_module.h"
+#include "min_lib2.h"
+#include "plot_thinning.h"
+#include "ray.h"
+
+namespace {
+
+TraceRow RowOf(const Iteration& it)
+{
+    return TraceRow{it.N, it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b, it.method, it.made};
+}
+
+TraceRow StartRow(const double* start)
+{
+    return TraceRow{0, start[0], start[1], Jn(start), NAN, NAN, NAN, NAN, NAN, 0, 0};
+}
+
+void KeepEvery(void* ctx, const Iteration& it) { static_cast<Trace*>(ctx)->rows.push_back(RowOf(it)); }
+
+void KeepForFigure(void* ctx, const Iteration& it) { static_cast<PathKeeper*>(ctx)->Add(RowOf(it)); }
+
+}  // namespace
+
+Trace RecordDescent(const Params& params, Search search)
+{
+    Trace trace;
+    RunContext& run = trace.run;
+    run.p = params;
+    run.search = search;
+    run.recorder = DescentRecorder{KeepEvery, &trace};
+    const double* start = run.p.u0;
+    trace.rows.push_back(StartRow(start));
+    Descend<MethodLine>(run, start, trace.end);
+    // The trace may be copied or moved; the recorder would point at the old one.
+    run.recorder = DescentRecorder{};
+    return trace;
+}
+
+Trace FollowDescent(const RunContext& setup, const std::function<void(const TraceRow&)>& each)
+{
+    Trace trace;
+    RunContext& run = trace.run;
+    run = setup;
+    PathKeeper keeper(trace, each);
+    run.recorder = DescentRecorder{KeepForFigure, &keeper};
+    const double* start = run.p.u0;
+    keeper.Add(StartRow(start));
+    Descend<MethodLine>(run, start, trace.end);
+    keeper.Finish();
+    run.recorder = DescentRecorder{};
+    return trace;
+}
+
+std::string ResultLine(const Trace& trace) { return ResultText(trace.end, Jn(trace.end), trace.run.N); }
+
+std::string Iterations(int n) { return Formatted("%d iteration%s", n, n == 1 ? "" : "s"); }
+
+std::string EndingText(const Trace& trace)
+{
+    const RunContext& r = trace.run;
+    switch (r.end) {
+    case Ending::converged: return Formatted("Converged: the last move was shorter than the threshold e = %g.", r.p.e);
+    case Ending::left_area:
+        return Formatted(
+            "Left the definitions area: the last point lies outside the disc of radius Uoo = %g "
+            "round (0, 0).",
+            r.p.Uoo);
+    case Ending::cycle:
+        return Formatted(
+            "Repeats a cycle of %llu points: no move will be shorter than the threshold e = %g, so "
+            "the descent ends where the repeat was found.",
+            static_cast<unsigned long long>(r.cycle), r.p.e);
+    case Ending::stopped: {
+        // The message begins "stopped: ..." or "stopped after ...".
+        std::string message = StopText(r);
+        const std::string word = "stopped";
+        if (message.rfind(word, 0) == 0)
+            return "Stopped by a limit" + message.substr(word.size());
+        return "Stopped by a limit: " + message;
+    }
+    case Ending::fault: return std::string("Ended on an arithmetic fault: ") + FaultKindOfFlags(r.faults) + ".";
+    }
+    return "";
+}
