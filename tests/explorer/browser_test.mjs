@@ -145,6 +145,7 @@ for (const p of [
     { ...DEFAULTS, search: 'dichotomy' },
     { e: '1e-6', h: '0.00001', uoo: '1000', x: '0.000001', y: '0', search: 'dichotomy' },
     { e: '1e-7', h: '0.002', uoo: '80', x: '-2.5', y: '3', search: 'dichotomy' },
+    { e: '1e-6', h: '0.001', uoo: '1000', x: '1e200', y: '1', search: 'golden' },
 ]) {
     await enter(p);
     const native = plotFiles(opt.plot, plotArgs(p));

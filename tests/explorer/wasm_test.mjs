@@ -108,6 +108,10 @@ const plotRuns = [
     [1e-7, 0.01, 50, -3, 2.5, 0],
     [1e-6, 0.001, 1000, 7, 1, 1],
     [1e-8, 0.0005, 200, 0.5, -1, 1],
+    // Faults: descent-plot writes the trace up to the fault and the figure so far.
+    [1e-6, 0.001, 1000, 1e200, 1, 0],
+    [1e-6, 0.001, 1e308, 1e100, -1e100, 0],
+    [1e-6, 0.001, 1000, 1e154, 1, 1],
 ];
 for (const [e, h, uoo, x, y, search] of plotRuns) {
     const args = ['--e', String(e), '--h', String(h), '--uoo', String(uoo), '--u0', `${x},${y}`, '--search', search ? 'dichotomy' : 'golden'];
