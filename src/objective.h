@@ -23,8 +23,10 @@
 class TypedObjective {
 public:
     // classic: the classic whose formula function is, or nullptr; typed:
-    // the function as the user typed it (a classic's name, or its text).
-    TypedObjective(TypedFunction function, const Classic* classic, std::string typed);
+    // the function as the user typed it (a classic's name, or its text);
+    // code: what of its evaluations runs as machine code where it can, all
+    // of them unless a comparison chooses less.
+    TypedObjective(TypedFunction function, const Classic* classic, std::string typed, TapeCode::Choice code = {});
     ~TypedObjective();
     TypedObjective(const TypedObjective&) = delete;
     TypedObjective& operator=(const TypedObjective&) = delete;
@@ -54,6 +56,10 @@ public:
     unsigned Block(const double* p, const double* ray, double* value) const { return value_code_.Block(p, ray, value); }
     // Whether the function's value runs as machine code.
     bool Compiled() const { return value_code_.Ready(); }
+    // Whether the scan's walks along a ray run as machine code too, and the
+    // walk (TapeCode::Walk).
+    bool Walks() const { return value_code_.Walks(); }
+    void WalkBlocks(TapeCode::Walk& w, bool in_binade) const { value_code_.WalkBlocks(w, in_binade); }
 
 private:
     TypedFunction function_;

@@ -10,6 +10,9 @@
 //   block    (p in rdi, ray in rsi, J in rdx) -> J[0..7], the faulted points
 //            in eax; the eight points in two ymm registers of four, each
 //            operation made on both halves one after the other.
+// Where the tape calls no library function, loops of blocks follow: the
+// blocks of many points ahead, one after the other, and the walks of a scan
+// (TapeCode::Walk in rdi), through points made ahead or in a binade.
 // Each slot of the tape lives in a register (two for a block) where the
 // registers suffice, the most used first, and in a home in the stack frame
 // otherwise; constants are memory operands in the table. A library call
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -82,10 +86,28 @@ constexpr int kBlockPairs = 6;        // ymm0..11, two a value
 constexpr int kWideRegisters = 14;    // zmm0..13, one a value
 constexpr int kWideFaults = 1;        // in AVX-512 the fault bits are mask k1,
 constexpr int kMaskTemp = 2;          // with k2 for a comparison
+// A walk in a binade keeps its block's points in registers of their own:
+// zmm13, or ymm10 and ymm11, which values then do not take. Its go-on
+// rule's comparisons in AVX-512 give masks k3 and k4.
+constexpr int kWidePoints = 13;
+constexpr int kPairPoints = 10;
+constexpr int kGoesOn = 3, kBelowLimit = 4;
 
 // The functions of a tape's code; a block in ymm registers (AVX2) or in zmm
-// registers (AVX-512), and blocks one after the other in a loop.
-enum class Mode { kValue, kOutputs, kBlock, kWideBlock, kBlocks, kWideBlocks };
+// registers (AVX-512), blocks one after the other in a loop, and the walks
+// of a scan through points made ahead or in a binade.
+enum class Mode {
+    kValue,
+    kOutputs,
+    kBlock,
+    kWideBlock,
+    kBlocks,
+    kWideBlocks,
+    kWalk,
+    kWideWalk,
+    kWalkInBinade,
+    kWideWalkInBinade
+};
 
 // Whether an operand that is not finite always gives a result that is not
 // finite: then the operand needs no test of its own, as the value it gives
@@ -166,8 +188,12 @@ public:
           mode_(mode),
           as_(as),
           block_(mode != Mode::kValue && mode != Mode::kOutputs),
-          wide_(mode == Mode::kWideBlock || mode == Mode::kWideBlocks),
-          loop_(mode == Mode::kBlocks || mode == Mode::kWideBlocks),
+          wide_(mode == Mode::kWideBlock || mode == Mode::kWideBlocks || mode == Mode::kWideWalk ||
+                mode == Mode::kWideWalkInBinade),
+          walk_(mode == Mode::kWalk || mode == Mode::kWideWalk || mode == Mode::kWalkInBinade ||
+                mode == Mode::kWideWalkInBinade),
+          binade_(mode == Mode::kWalkInBinade || mode == Mode::kWideWalkInBinade),
+          loop_(walk_ || mode == Mode::kBlocks || mode == Mode::kWideBlocks),
           w_(wide_    ? Width::kZmm
              : block_ ? Width::kYmm
                       : Width::kScalar),
@@ -193,17 +219,25 @@ public:
         framed_ = calls_ || spilled_;
         if (framed_)
             Prologue(frame);
-        // The loop: the number of the block in eax, the blocks in ecx.
+        // The loop: the number of the block in eax, the blocks in ecx; in
+        // a walk the blocks evaluated in rax, the block's turn in rsi and
+        // the block before's in rcx, swapped as each block begins.
         std::size_t top = 0;
         if (loop_) {
+            if (walk_)
+                WalkStart();
             LoadHoisted();
             as_.Zero32(Gpr::kRax);
             top = as_.Here();
+            if (walk_)
+                as_.Exchange(Gpr::kRsi, Gpr::kRcx);
         }
         Inputs();
         for (std::size_t i = 0; i < tape_.code.size() && !as_.Full(); ++i)
             Emit(i);
-        if (loop_)
+        if (walk_)
+            WalkNext(top);
+        else if (loop_)
             NextBlock(top);
         else
             Outcome();
@@ -231,6 +265,25 @@ private:
     Home& H(int v) { return homes_[static_cast<std::size_t>(v)]; }
     Mem HomeOf(int v, int h) const { return Mem::At(Gpr::kRsp, v * home_bytes_ + 32 * h); }
     static Mem Fixed(Entry e) { return Mem::Constant(e * kEntryBytes); }
+    // A field of the walk, at its offset in TapeCode::Walk.
+    static Mem WalkAt(std::size_t offset) { return Mem::At(Gpr::kRdi, static_cast<std::int32_t>(offset)); }
+    // Element i of the ray: u0, u1, g0, g1.
+    static Mem RayAt(bool walk, int i)
+    {
+        return walk ? WalkAt(offsetof(TapeCode::Walk, ray) + 8 * static_cast<std::size_t>(i))
+                    : Mem::At(Gpr::kRsi, 8 * i);
+    }
+    // Half h of the block's step lengths: in memory at p (rdi) in a block or
+    // a loop of blocks, at the walk's points (rdx), in registers in a binade.
+    Src PointsOf(int h) const
+    {
+        Src s;
+        if (binade_)
+            s.reg = (wide_ ? kWidePoints : kPairPoints) + h;
+        else
+            s.mem = Mem::At(walk_ ? Gpr::kRdx : Gpr::kRdi, 32 * h);
+        return s;
+    }
     Mem ConstOf(int v) const { return Mem::Constant((kFirstConstant + v - 2) * kEntryBytes); }
 
     // The uses of each slot, the registers given to the most used, and for
@@ -267,7 +320,9 @@ private:
             H(Tape::kY).reg = 1;
             next = 2;
         }
-        const int room = wide_ ? kWideRegisters : block_ ? kBlockPairs : kScalarRegisters;
+        // The registers of the points of a walk in a binade are not the values'.
+        const int points = binade_ ? 1 : 0;
+        const int room = wide_ ? kWideRegisters - points : block_ ? kBlockPairs - points : kScalarRegisters;
         for (int s : order) {
             if (next < room && (uses[static_cast<std::size_t>(s)] > 0 || s < 2))
                 H(s).reg = halves_ * next++;
@@ -276,7 +331,7 @@ private:
         }
         H(faults_).reg = wide_ ? kWideFaults : block_ ? kBlockFaults : kScalarFaults;
         if (loop_)
-            Hoist(halves_ * next, wide_ ? kWideRegisters : 2 * kBlockPairs, uses);
+            Hoist(halves_ * next, halves_ * room, uses);
         // Liveness, backward: the registers to keep across each call, and
         // the results that nothing reads.
         std::vector<bool> live(static_cast<std::size_t>(slots), false);
@@ -327,7 +382,7 @@ private:
     {
         for (int i = 0; i < 4; ++i)
             if (ray_reg_[i] >= 0)
-                as_.Broadcast(w_, ray_reg_[i], Mem::At(Gpr::kRsi, 8 * i));
+                as_.Broadcast(w_, ray_reg_[i], RayAt(walk_, i));
         if (exponent_reg_ >= 0)
             as_.Load(w_, exponent_reg_, Fixed(kExponent));
         for (int v = 2; v < fixed_; ++v)
@@ -368,14 +423,14 @@ private:
                 const int g = ray_reg_[2 + v] >= 0 ? ray_reg_[2 + v] : kT0;
                 const int u = ray_reg_[v] >= 0 ? ray_reg_[v] : kT1;
                 if (g == kT0)
-                    as_.Broadcast(w_, kT0, Mem::At(Gpr::kRsi, 16 + 8 * v));
+                    as_.Broadcast(w_, kT0, RayAt(walk_, 2 + v));
                 if (u == kT1)
-                    as_.Broadcast(w_, kT1, Mem::At(Gpr::kRsi, 8 * v));
+                    as_.Broadcast(w_, kT1, RayAt(walk_, v));
                 for (int h = 0; h < halves_; ++h) {
                     // Without a register of its own: in the fault bits'
                     // registers, unused yet, or in g's, used up.
                     const int r = H(v).reg >= 0 ? H(v).reg + h : wide_ ? kT0 : kBlockFaults + h;
-                    as_.Op(Arith::kMul, w_, r, g, Mem::At(Gpr::kRdi, 32 * h));
+                    Op(Arith::kMul, r, g, PointsOf(h));
                     as_.Op(Arith::kSub, w_, r, u, r);
                     if (H(v).reg < 0)
                         as_.Store(w_, HomeOf(v, h), r);
@@ -770,7 +825,11 @@ private:
             break;
         }
         case Mode::kBlocks:
-        case Mode::kWideBlocks: break;  // NextBlock
+        case Mode::kWideBlocks:
+        case Mode::kWalk:
+        case Mode::kWideWalk:
+        case Mode::kWalkInBinade:
+        case Mode::kWideWalkInBinade: break;  // NextBlock, WalkNext
         case Mode::kWideBlock: {
             const Gpr out = calls_ ? Gpr::kRbx : Gpr::kRdx;
             as_.Store(w_, Mem::At(out, 0), RegOf(tape_.outputs[0], 0, kT0));
@@ -821,6 +880,116 @@ private:
         Leave();
     }
 
+    // The walk's pointers: the points made ahead in rdx, or the first
+    // block's points in their registers; the turns of its blocks.
+    void WalkStart()
+    {
+        const std::size_t block = offsetof(TapeCode::Walk, block);
+        as_.Lea(Gpr::kRsi, WalkAt(block + sizeof(TapeCode::Walk::Block)));
+        as_.Lea(Gpr::kRcx, WalkAt(block));
+        if (binade_) {
+            for (int h = 0; h < halves_; ++h)
+                as_.Load(w_, PointsOf(h).reg, Mem::At(Gpr::kRcx, 32 * h));
+        } else {
+            as_.Load64(Gpr::kRdx, WalkAt(offsetof(TapeCode::Walk, points)));
+        }
+    }
+
+    // The end of a block of a walk: its points and values stored in its
+    // turn (rsi), its go-on mask in r8d and its faults in r9d; then on to
+    // the next block where every lane goes on, none faulted and the walk
+    // may evaluate more blocks; else the outcome stored in the walk.
+    void WalkNext(std::size_t top)
+    {
+        for (int s : tape_.outputs)
+            Test(s);
+        const int out = tape_.outputs[0];
+        constexpr int kValues = offsetof(TapeCode::Walk::Block, values);
+        for (int h = 0; h < halves_; ++h)
+            as_.Store(w_, Mem::At(Gpr::kRsi, kValues + 32 * h), RegOf(out, h, kT0));
+        for (int h = 0; h < halves_; ++h) {
+            if (binade_) {
+                as_.Store(w_, Mem::At(Gpr::kRsi, 32 * h), PointsOf(h).reg);
+            } else {
+                as_.Load(w_, kT0, PointsOf(h).mem);
+                as_.Store(w_, Mem::At(Gpr::kRsi, 32 * h), kT0);
+            }
+        }
+        const Mem limit = WalkAt(offsetof(TapeCode::Walk, limit));
+        // The lanes that go on: J not above J before them, their points
+        // below the limit.
+        if (wide_) {
+            const int v = RegOf(out, 0, kT0);
+            // J before each lane: the last of the block before, then this
+            // block's first seven.
+            as_.AlignLanes(kT1, v, Mem::At(Gpr::kRcx, kValues), TapeCode::kBlock - 1);
+            as_.Compare(w_, kGoesOn, kT1, v, x64::kNotLess);
+            int p = kWidePoints;
+            if (!binade_) {
+                as_.Load(w_, kT1, PointsOf(0).mem);
+                p = kT1;
+            }
+            as_.Compare(w_, kBelowLimit, p, limit, x64::kLess);
+            as_.MaskAnd(kGoesOn, kGoesOn, kBelowLimit);
+            as_.MaskToGpr(Gpr::kR8, kGoesOn);
+        } else {
+            for (int h = 0; h < 2; ++h) {
+                const int v = RegOf(out, h, kT0);
+                // J before each lane: the last of the half before (of the
+                // block before for the first), then this half's first
+                // three.
+                const Mem half_before = h == 0 ? Mem::At(Gpr::kRcx, kValues + 32) : Mem::At(Gpr::kRsi, kValues);
+                as_.Permute128(kT1, v, half_before, 0x03);
+                as_.ShufflePairs(kT1, kT1, v, 0x05);
+                as_.Compare(w_, kT1, kT1, v, x64::kNotLess);
+                int p = PointsOf(h).reg;
+                if (!binade_) {
+                    as_.Load(w_, kT0, PointsOf(h).mem);
+                    p = kT0;
+                }
+                as_.Compare(w_, kT0, p, limit, x64::kLess);
+                as_.Op(Logic::kAnd, w_, kT0, kT0, kT1);
+                as_.SignBits(w_, h == 0 ? Gpr::kR8 : Gpr::kR10, kT0);
+            }
+            as_.ShiftLeft32(Gpr::kR10, 4);
+            as_.Or32(Gpr::kR8, Gpr::kR10);
+        }
+        if (started_) {
+            Ensure(faults_);
+            const int f = H(faults_).reg;
+            if (wide_) {
+                as_.MaskToGpr(Gpr::kR9, f);
+            } else {
+                as_.SignBits(w_, Gpr::kR9, f);
+                as_.SignBits(w_, Gpr::kR10, f + 1);
+                as_.ShiftLeft32(Gpr::kR10, 4);
+                as_.Or32(Gpr::kR9, Gpr::kR10);
+            }
+        } else {
+            as_.Zero32(Gpr::kR9);  // only constants: nothing can fault
+        }
+        as_.AddImm(Gpr::kRax, 1);
+        as_.Cmp32(Gpr::kR8, (1 << TapeCode::kBlock) - 1);
+        const std::size_t stops = as_.JumpIf(x64::Condition::kNotZero);
+        as_.Test32(Gpr::kR9, Gpr::kR9);
+        const std::size_t faults = as_.JumpIf(x64::Condition::kNotZero);
+        // The next block's points.
+        if (binade_) {
+            for (int h = 0; h < halves_; ++h)
+                as_.Op(Arith::kAdd, w_, PointsOf(h).reg, PointsOf(h).reg, WalkAt(offsetof(TapeCode::Walk, step)));
+        } else {
+            as_.AddImm(Gpr::kRdx, 8 * TapeCode::kBlock);
+        }
+        as_.Cmp64(Gpr::kRax, WalkAt(offsetof(TapeCode::Walk, most)));
+        as_.JumpIf(x64::Condition::kBelow, top);
+        as_.Bind(stops);
+        as_.Bind(faults);
+        as_.Store64(WalkAt(offsetof(TapeCode::Walk, blocks)), Gpr::kRax);
+        as_.Store32(WalkAt(offsetof(TapeCode::Walk, goes_on)), Gpr::kR8);
+        as_.Store32(WalkAt(offsetof(TapeCode::Walk, faults)), Gpr::kR9);
+        Leave();
+    }
+
     void Leave()
     {
         if (framed_) {
@@ -836,9 +1005,11 @@ private:
     const Tape& tape_;
     const Mode mode_;
     Assembler& as_;
-    const bool block_;  // the block of points along a ray
-    const bool wide_;   // in zmm registers
-    const bool loop_;   // blocks one after the other
+    const bool block_;   // the block of points along a ray
+    const bool wide_;    // in zmm registers
+    const bool walk_;    // the walk of a scan
+    const bool binade_;  // in a binade
+    const bool loop_;    // blocks one after the other
     const Width w_;
     const int halves_;
     const int home_bytes_;
@@ -913,15 +1084,15 @@ TapeCode TapeCode::Interpreted(const Tape& tape)
     return code;
 }
 
-TapeCode TapeCode::Make(const Tape& tape, Vectors vectors)
+TapeCode TapeCode::Make(const Tape& tape, Choice choice)
 {
     TapeCode code = Interpreted(tape);
     static const bool avx2 = x64::HasAvx2(), avx512 = x64::HasAvx512();
-    if (!avx2 || !Compilable(tape))
+    if (!choice.compiled || !avx2 || !Compilable(tape))
         return code;
     Assembler as(kCodeLimit);
-    std::size_t at[4];
-    const bool wide = avx512 && vectors == Vectors::kWidest;
+    std::size_t at[6];
+    const bool wide = avx512 && choice.vectors == Vectors::kWidest;
     const Mode modes[3] = {Mode::kValue, Mode::kOutputs, wide ? Mode::kWideBlock : Mode::kBlock};
     for (int m = 0; m < 3; ++m) {
         at[m] = as.Size();
@@ -929,9 +1100,14 @@ TapeCode TapeCode::Make(const Tape& tape, Vectors vectors)
             return code;
     }
     // The loop over blocks, where the tape calls no library function (it
-    // emits nothing otherwise).
+    // emits nothing otherwise), and the walks, likewise.
     at[3] = as.Size();
     const bool blocks = Emitter(*code.tape_, wide ? Mode::kWideBlocks : Mode::kBlocks, as).Run();
+    bool walks = blocks && choice.walks;
+    at[4] = as.Size();
+    walks = walks && Emitter(*code.tape_, wide ? Mode::kWideWalk : Mode::kWalk, as).Run();
+    at[5] = as.Size();
+    walks = walks && Emitter(*code.tape_, wide ? Mode::kWideWalkInBinade : Mode::kWalkInBinade, as).Run();
     x64::ExecutableMemory memory(as.Finish(Table(tape)));
     if (!memory.Ready())
         return code;
@@ -941,6 +1117,10 @@ TapeCode TapeCode::Make(const Tape& tape, Vectors vectors)
     code.block_ = code.memory_.Function<BlockCall>(at[2]);
     if (blocks)
         code.blocks_ = code.memory_.Function<BlocksCall>(at[3]);
+    if (walks) {
+        code.walks_[0] = code.memory_.Function<WalkCall>(at[4]);
+        code.walks_[1] = code.memory_.Function<WalkCall>(at[5]);
+    }
     code.wide_ = wide;
     return code;
 }

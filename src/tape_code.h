@@ -30,9 +30,22 @@ public:
     // The vector registers of a block: the widest the processor has (zmm
     // where it has AVX-512, else ymm), or ymm.
     enum class Vectors { kWidest, kAvx2 };
+    // What is made: machine code where it can be, or the interpreter alone;
+    // the vectors of its blocks; and the walks of a scan (Walk), which may
+    // be left out so that the loop of the caller's own walk can be compared
+    // with them.
+    struct Choice {
+        bool compiled = true;
+        Vectors vectors = Vectors::kWidest;
+        bool walks = true;
+    };
     // The code of the tape (a copy is kept), where it can be made, and the
     // interpreter otherwise.
-    static TapeCode Make(const Tape& tape, Vectors vectors = Vectors::kWidest);
+    static TapeCode Make(const Tape& tape, Choice choice);
+    static TapeCode Make(const Tape& tape, Vectors vectors = Vectors::kWidest)
+    {
+        return Make(tape, Choice{true, vectors, true});
+    }
     // The interpreter alone, behind the same calls.
     static TapeCode Interpreted(const Tape& tape);
 
@@ -65,6 +78,39 @@ public:
     // its index, or n where none did. J holds the values of the points
     // before it, and of the others of its block.
     std::size_t Values(const double* p, std::size_t n, const double* ray, double* J) const;
+    // The walk of a scan along a ray through blocks of kBlock step lengths,
+    // in one call: each block's first output as Block gives it, with its
+    // faults, and the lanes after which the scan goes on, lane j where
+    // J did not rise into it (before_j >= J_j, false on a NaN; before_0 is J
+    // at the last point of the block before, before_j = J_(j-1)) and its step
+    // length lies below the limit (limit > p_j). It goes on to the next
+    // block while every lane goes on, none faulted and the blocks it may
+    // evaluate are not all evaluated; the points of the blocks are in memory
+    // one block after the other from points, or in a binade each block's
+    // the block before's plus step, lane by lane.
+    struct alignas(64) Walk {
+        struct Block {
+            double points[kBlock], values[kBlock];
+        };
+        // The blocks evaluated, in turn: the n-th (from 0) in block[n % 2].
+        // In, the first block's points in a binade in block[0], and J at the
+        // point before the first block in block[1].values[kBlock - 1].
+        Block block[2];
+        double limit[kBlock];  // in every lane
+        double step[kBlock];   // in a binade: the step from block to block, in every lane
+        double ray[4];         // u0, u1, g0, g1
+        const double* points;  // the points made ahead, from the first block's
+        std::uint64_t most;    // the blocks it may evaluate, at least 1
+        // Out: the blocks evaluated, and the last one's lanes that go on and
+        // that faulted, a bit each.
+        std::uint64_t blocks;
+        std::uint32_t goes_on, faults;
+    };
+    // Whether the walks run as machine code; the caller walks otherwise
+    // (where the tape calls a library function, or the code was not made).
+    bool Walks() const { return walks_[0] != nullptr; }
+    // The walk through the points made ahead, or in a binade.
+    void WalkBlocks(Walk& w, bool in_binade) const { walks_[in_binade ? 1 : 0](&w); }
     // Every output at (x, y) into out (the two of a gradient's tape, in
     // their order); true where the evaluation faulted.
     bool Outputs(double x, double y, double* out) const
@@ -91,6 +137,7 @@ private:
     using BlockCall = unsigned (*)(const double* p, const double* ray, double* J, const TapeCode* self);
     // The number of the first block that faulted, or blocks.
     using BlocksCall = unsigned (*)(const double* p, const double* ray, double* J, std::size_t blocks);
+    using WalkCall = void (*)(Walk* w);
 
     TapeCode() = default;
     static Scalar InterpretValue(double x, double y, const TapeCode* self);
@@ -104,5 +151,6 @@ private:
     OutputsCall outputs_ = nullptr;
     BlockCall block_ = nullptr;
     BlocksCall blocks_ = nullptr;  // none where the tape calls a library function
+    WalkCall walks_[2] = {};       // through points made ahead, in a binade; none where blocks_ is none
     bool wide_ = false;
 };
