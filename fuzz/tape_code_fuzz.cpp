@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the compiler of tapes to machine code: reads them
 // as a function (and, after a newline, as its gradient), compiles the
 // function's tape and its gradient's, and evaluates them by the code and by
-// the interpreter, at single points, in blocks along rays, at
+// the interpreter, at single points, along rays, in blocks along rays, at
 // many points ahead and in the walks of a scan. Aborts where the two
 // disagree in a bit of a value or in a fault, or a walk in where it ends.
 #include <cmath>
@@ -100,6 +100,8 @@ void Compare(const Tape& tape, TapeCode::Vectors vectors)
         for (int i = 0; i < TapeCode::kBlock; ++i) {
             const bool lane = interpret(ray[0] - ray[2] * kSteps[i], ray[1] - ray[3] * kSteps[i]);
             Check(Same(J[i], want[0]) && ((mask >> i) & 1) == (lane ? 1u : 0u));
+            const double along = code.ValueAlong(kSteps[i], ray[0], ray[1], ray[2], ray[3]);
+            Check(lane ? std::isnan(along) : Same(along, want[0]));
         }
         if (code.Walks())
             for (bool in_binade : {false, true})

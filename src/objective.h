@@ -41,6 +41,13 @@ public:
 
     // The function at (x0, x1), finite coordinates.
     double Value(double x0, double x1) const;
+    // The function at the trial point u - g*alf along the ray {u0, u1, g0,
+    // g1}, as the line function evaluates it, a NaN where its evaluation
+    // faults: in one call of the machine code where it runs.
+    double ValueAlong(double alf, double u0, double u1, double g0, double g1) const
+    {
+        return value_code_.ValueAlong(alf, u0, u1, g0, g1);
+    }
     // The kind of the first fault of that evaluation, as its flag (kFaultOverflow,
     // kFaultDivide, kFaultInvalid), or 0 where it raises none.
     int ValueFault(double x0, double x1) const;

@@ -5,6 +5,10 @@
 // constants after them:
 //   value    (x in xmm0, y in xmm1) -> the first output in xmm0, the fault
 //            bits in xmm1;
+//   along    (alf in xmm0, the ray u0, u1, g0, g1 in xmm1..xmm4) -> the first
+//            output at the trial point u - g*alf in xmm0, a NaN where the
+//            evaluation faulted; where the tape calls no library function,
+//            in xmm0..xmm4, xmm13..xmm15 and rax alone;
 //   outputs  (x, y, out in rdi) -> every output into out, the fault bits in
 //            xmm0;
 //   block    (p in rdi, ray in rsi, J in rdx) -> J[0..7], the faulted points
@@ -26,7 +30,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#include "problem.h"
 
 namespace {
 
@@ -67,7 +74,7 @@ constexpr BlockCall kBlockCalls[] = {DESCENT_OPERATIONS(DESCENT_TAPE_BLOCK)};
 // The table of constants: entries of eight copies of a double, so that one
 // serves a scalar, a ymm operand and a block's eight lanes; the fixed ones
 // first, then the tape's constants.
-enum Entry : int { kSignBit, kMagnitude, kExponent, kOne, kMinusOne, kNought, kFirstConstant };
+enum Entry : int { kSignBit, kMagnitude, kExponent, kOne, kMinusOne, kNought, kNaN, kFirstConstant };
 constexpr int kEntryBytes = 64;
 
 // The limits of the code of one tape; past them the interpreter runs.
@@ -92,12 +99,18 @@ constexpr int kMaskTemp = 2;          // with k2 for a comparison
 constexpr int kWidePoints = 13;
 constexpr int kPairPoints = 10;
 constexpr int kGoesOn = 3, kBelowLimit = 4;
+// The function along a ray, where the tape calls no library function, keeps
+// to xmm0..xmm4, xmm13..xmm15 and rax, so that its caller can keep its own
+// values in the other registers across the call (TapeCode::ValueAlong):
+// its slots then take xmm0..xmm4 alone.
+constexpr int kTightRegisters = 5;
 
 // The functions of a tape's code; a block in ymm registers (AVX2) or in zmm
 // registers (AVX-512), blocks one after the other in a loop, and the walks
 // of a scan through points made ahead or in a binade.
 enum class Mode {
     kValue,
+    kAlong,
     kOutputs,
     kBlock,
     kWideBlock,
@@ -187,7 +200,7 @@ public:
         : tape_(tape),
           mode_(mode),
           as_(as),
-          block_(mode != Mode::kValue && mode != Mode::kOutputs),
+          block_(mode != Mode::kValue && mode != Mode::kAlong && mode != Mode::kOutputs),
           wide_(mode == Mode::kWideBlock || mode == Mode::kWideBlocks || mode == Mode::kWideWalk ||
                 mode == Mode::kWideWalkInBinade),
           walk_(mode == Mode::kWalk || mode == Mode::kWideWalk || mode == Mode::kWalkInBinade ||
@@ -204,6 +217,10 @@ public:
           homes_(static_cast<std::size_t>(tape.slots) + 1)
     {
     }
+
+    // Whether the function along a ray keeps to xmm0..xmm4, xmm13..xmm15 and
+    // rax, once run.
+    bool Tight() const { return tight_; }
 
     // False where the function cannot be made (its frame too large, or an
     // inconsistency of the emitter, which then leaves the interpreter).
@@ -305,6 +322,7 @@ private:
         }
         for (int s : tape_.outputs)
             ++uses[static_cast<std::size_t>(s)];
+        tight_ = mode_ == Mode::kAlong && !calls_;
         // The candidates for registers: the slots of work, and in a block
         // the trial point's coordinates, which it computes.
         std::vector<int> order;
@@ -322,7 +340,10 @@ private:
         }
         // The registers of the points of a walk in a binade are not the values'.
         const int points = binade_ ? 1 : 0;
-        const int room = wide_ ? kWideRegisters - points : block_ ? kBlockPairs - points : kScalarRegisters;
+        const int room = wide_    ? kWideRegisters - points
+                         : block_ ? kBlockPairs - points
+                         : tight_ ? kTightRegisters
+                                  : kScalarRegisters;
         for (int s : order) {
             if (next < room && (uses[static_cast<std::size_t>(s)] > 0 || s < 2))
                 H(s).reg = halves_ * next++;
@@ -438,6 +459,13 @@ private:
                 Defined(v);
             }
         } else {
+            if (mode_ == Mode::kAlong) {
+                // The trial point u - g*alf, the product first.
+                as_.Op(Arith::kMul, w_, kT0, 3, 0);
+                as_.Op(Arith::kMul, w_, kT1, 4, 0);
+                as_.Op(Arith::kSub, w_, 0, 1, kT0);
+                as_.Op(Arith::kSub, w_, 1, 2, kT1);
+            }
             Defined(Tape::kX);
             Defined(Tape::kY);
         }
@@ -815,6 +843,18 @@ private:
             Put(0, SourceOf(tape_.outputs[0], 0));
             as_.Move(w_, 1, f);
             break;
+        case Mode::kAlong:
+            Put(0, SourceOf(tape_.outputs[0], 0));
+            if (started_) {
+                // A NaN where the evaluation faulted, on a branch of its own.
+                as_.SignBits(w_, Gpr::kRax, f);
+                as_.AndImm(Gpr::kRax, 1);
+                const std::size_t faulted = as_.JumpIfNotZero();
+                Leave();
+                as_.Bind(faulted);
+                as_.Load(w_, 0, Fixed(kNaN));
+            }
+            break;
         case Mode::kOutputs: {
             const Gpr out = calls_ ? Gpr::kRbx : Gpr::kRdi;
             for (std::size_t i = 0; i < tape_.outputs.size(); ++i) {
@@ -1023,6 +1063,7 @@ private:
     int exponent_reg_ = -1;               // and the mask of the exponent's bits
     std::vector<int> const_reg_;          // and constants, by slot
     bool calls_ = false;                  // any call of the library
+    bool tight_ = false;                  // the function along a ray in xmm0..xmm4 and xmm13..xmm15
     bool spilled_ = false;                // any value without a register
     bool framed_ = false;
     bool started_ = false;  // the fault bits hold a test
@@ -1031,7 +1072,7 @@ private:
 
 std::vector<std::uint8_t> Table(const Tape& tape)
 {
-    std::vector<double> entries = {-0.0, 0, 0, 1.0, -1.0, 0.0};
+    std::vector<double> entries = {-0.0, 0, 0, 1.0, -1.0, 0.0, std::numeric_limits<double>::quiet_NaN()};
     entries[kMagnitude] = BitCast<double>(~(std::uint64_t{1} << 63));
     entries[kExponent] = BitCast<double>(std::uint64_t{0x7ff} << 52);
     entries.insert(entries.end(), tape.initial.begin() + 2, tape.initial.end());
@@ -1043,6 +1084,69 @@ std::vector<std::uint8_t> Table(const Tape& tape)
 }
 
 std::atomic<std::uint64_t> made_tapes{0};
+
+}  // namespace
+
+#ifdef DESCENT_TIGHT_CALL
+// The call of an evaluation along a ray in the convention of
+// TapeCode::ValueAlong, which keeps every register but xmm0..xmm4,
+// xmm13..xmm15, rax and the flags, for a function by the ABI (rsi; the
+// interpreter's, or code that calls the library): its arguments as they
+// come, the registers that the ABI lets it clobber kept round it, the stack
+// aligned for it.
+extern "C" void descent_along_by_abi();
+asm(R"(
+    .text
+    .p2align 4
+    .globl descent_along_by_abi
+    .hidden descent_along_by_abi
+    .type descent_along_by_abi, @function
+descent_along_by_abi:
+    push %rbp
+    mov %rsp, %rbp
+    push %rcx
+    push %rdx
+    push %rsi
+    push %rdi
+    push %r8
+    push %r9
+    push %r10
+    push %r11
+    sub $128, %rsp
+    and $-16, %rsp
+    movups %xmm5, 0(%rsp)
+    movups %xmm6, 16(%rsp)
+    movups %xmm7, 32(%rsp)
+    movups %xmm8, 48(%rsp)
+    movups %xmm9, 64(%rsp)
+    movups %xmm10, 80(%rsp)
+    movups %xmm11, 96(%rsp)
+    movups %xmm12, 112(%rsp)
+    call *%rsi
+    movups 0(%rsp), %xmm5
+    movups 16(%rsp), %xmm6
+    movups 32(%rsp), %xmm7
+    movups 48(%rsp), %xmm8
+    movups 64(%rsp), %xmm9
+    movups 80(%rsp), %xmm10
+    movups 96(%rsp), %xmm11
+    movups 112(%rsp), %xmm12
+    lea -64(%rbp), %rsp
+    pop %r11
+    pop %r10
+    pop %r9
+    pop %r8
+    pop %rdi
+    pop %rsi
+    pop %rdx
+    pop %rcx
+    pop %rbp
+    ret
+    .size descent_along_by_abi, .-descent_along_by_abi
+)");
+#endif
+
+namespace {
 
 // The interpreter's evaluator of a tape for the calling thread: the last
 // two tapes it evaluated keep theirs, so that the calls allocate nothing
@@ -1079,6 +1183,10 @@ TapeCode TapeCode::Interpreted(const Tape& tape)
     code.tape_ = std::make_shared<const Tape>(tape);
     code.id_ = ++made_tapes;
     code.value_ = InterpretValue;
+    code.along_ = InterpretAlong;
+#ifdef DESCENT_TIGHT_CALL
+    code.tight_ = reinterpret_cast<const void*>(descent_along_by_abi);
+#endif
     code.outputs_ = InterpretOutputs;
     code.block_ = InterpretBlock;
     return code;
@@ -1091,35 +1199,43 @@ TapeCode TapeCode::Make(const Tape& tape, Choice choice)
     if (!choice.compiled || !avx2 || !Compilable(tape))
         return code;
     Assembler as(kCodeLimit);
-    std::size_t at[6];
+    std::size_t at[7];
     const bool wide = avx512 && choice.vectors == Vectors::kWidest;
-    const Mode modes[3] = {Mode::kValue, Mode::kOutputs, wide ? Mode::kWideBlock : Mode::kBlock};
-    for (int m = 0; m < 3; ++m) {
+    const Mode modes[4] = {Mode::kValue, Mode::kAlong, Mode::kOutputs, wide ? Mode::kWideBlock : Mode::kBlock};
+    bool tight = false;
+    for (int m = 0; m < 4; ++m) {
         at[m] = as.Size();
-        if (!Emitter(*code.tape_, modes[m], as).Run())
+        Emitter emitter(*code.tape_, modes[m], as);
+        if (!emitter.Run())
             return code;
+        tight = tight || emitter.Tight();
     }
     // The loop over blocks, where the tape calls no library function (it
     // emits nothing otherwise), and the walks, likewise.
-    at[3] = as.Size();
+    at[4] = as.Size();
     const bool blocks = Emitter(*code.tape_, wide ? Mode::kWideBlocks : Mode::kBlocks, as).Run();
     bool walks = blocks && choice.walks;
-    at[4] = as.Size();
-    walks = walks && Emitter(*code.tape_, wide ? Mode::kWideWalk : Mode::kWalk, as).Run();
     at[5] = as.Size();
+    walks = walks && Emitter(*code.tape_, wide ? Mode::kWideWalk : Mode::kWalk, as).Run();
+    at[6] = as.Size();
     walks = walks && Emitter(*code.tape_, wide ? Mode::kWideWalkInBinade : Mode::kWalkInBinade, as).Run();
     x64::ExecutableMemory memory(as.Finish(Table(tape)));
     if (!memory.Ready())
         return code;
     code.memory_ = std::move(memory);
     code.value_ = code.memory_.Function<ValueCall>(at[0]);
-    code.outputs_ = code.memory_.Function<OutputsCall>(at[1]);
-    code.block_ = code.memory_.Function<BlockCall>(at[2]);
+    code.along_ = code.memory_.Function<AlongCall>(at[1]);
+    if (tight) {
+        code.tight_ = code.memory_.At(at[1]);
+        code.along_tight_ = true;
+    }
+    code.outputs_ = code.memory_.Function<OutputsCall>(at[2]);
+    code.block_ = code.memory_.Function<BlockCall>(at[3]);
     if (blocks)
-        code.blocks_ = code.memory_.Function<BlocksCall>(at[3]);
+        code.blocks_ = code.memory_.Function<BlocksCall>(at[4]);
     if (walks) {
-        code.walks_[0] = code.memory_.Function<WalkCall>(at[4]);
-        code.walks_[1] = code.memory_.Function<WalkCall>(at[5]);
+        code.walks_[0] = code.memory_.Function<WalkCall>(at[5]);
+        code.walks_[1] = code.memory_.Function<WalkCall>(at[6]);
     }
     code.wide_ = wide;
     return code;
@@ -1130,6 +1246,12 @@ TapeCode::Scalar TapeCode::InterpretValue(double x, double y, const TapeCode* se
     Workspace& w = WorkspaceFor(*self->tape_, self->id_);
     const Fault fault = w.eval->Eval(x, y, w.out.data());
     return {w.out[0], FaultBits(fault != Fault::kNone || !std::isfinite(x) || !std::isfinite(y))};
+}
+
+double TapeCode::InterpretAlong(double alf, double u0, double u1, double g0, double g1, const TapeCode* self)
+{
+    const Scalar r = InterpretValue(TrialCoordinate(u0, g0, alf), TrialCoordinate(u1, g1, alf), self);
+    return BitCast<std::uint64_t>(r.faulted) != 0 ? std::numeric_limits<double>::quiet_NaN() : r.value;
 }
 
 double TapeCode::InterpretOutputs(double x, double y, double* out, const TapeCode* self)

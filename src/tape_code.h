@@ -13,6 +13,12 @@
 #include "machine_code.h"
 #include "tape.h"
 
+// The call of a typed function along a ray keeps the caller's registers
+// where the code can be made and called so (TapeCode::ValueAlong).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define DESCENT_TIGHT_CALL 1
+#endif
+
 // A fault of an evaluation here is any value on the way that is not finite:
 // x and y, the trial point's coordinates, or the result of any operation.
 // For finite x and y these are the evaluations in which the interpreter
@@ -65,6 +71,44 @@ public:
         const Scalar r = value_(x, y, this);
         faulted = BitCast<std::uint64_t>(r.faulted) != 0;
         return r.value;
+    }
+    // The first output at the trial point of step length alf along a ray,
+    // u - g*alf (the product first, then the difference), and a NaN where
+    // the evaluation faulted.
+    double ValueAlong(double alf, double u0, double u1, double g0, double g1) const
+    {
+#if defined(DESCENT_TIGHT_CALL) && !defined(__AVX__)
+        // A call that keeps every register but xmm0..xmm4, xmm13..xmm15,
+        // rax and the flags, so that the caller keeps its values in the
+        // others, which a call by the ABI would make it store and load again
+        // round every evaluation of a search. It passes below the red zone,
+        // where the caller may keep values too. Where the caller may hold
+        // more than the low double of a vector register (AVX), the call is
+        // the ABI's.
+        register double a asm("xmm0") = alf;
+        register double x0 asm("xmm1") = u0;
+        register double x1 asm("xmm2") = u1;
+        register double d0 asm("xmm3") = g0;
+        register double d1 asm("xmm4") = g1;
+        register const TapeCode* self asm("rdi") = this;
+        register AlongCall by_abi asm("rsi") = along_;
+        if (along_tight_) {
+            // The code itself, which reads and writes no memory of the program.
+            asm volatile("sub $128, %%rsp\n\tcall *%[code]\n\tadd $128, %%rsp"
+                         : "+x"(a), "+x"(x0), "+x"(x1), "+x"(d0), "+x"(d1)
+                         : [code] "r"(tight_), "r"(self), "r"(by_abi)
+                         : "rax", "cc", "xmm13", "xmm14", "xmm15");
+        } else {
+            // along_ by the ABI, through a call that keeps the rest.
+            asm volatile("sub $128, %%rsp\n\tcall *%[code]\n\tadd $128, %%rsp"
+                         : "+x"(a), "+x"(x0), "+x"(x1), "+x"(d0), "+x"(d1)
+                         : [code] "r"(tight_), "r"(self), "r"(by_abi)
+                         : "rax", "cc", "xmm13", "xmm14", "xmm15", "memory");
+        }
+        return a;
+#else
+        return along_(alf, u0, u1, g0, g1, this);
+#endif
     }
     // The first output at the trial points of eight step lengths p[i] along
     // a ray = {u0, u1, g0, g1}: X0 = u0 - g0*p[i], X1 = u1 - g1*p[i] (the
@@ -133,6 +177,7 @@ private:
         double faulted;
     };
     using ValueCall = Scalar (*)(double x, double y, const TapeCode* self);
+    using AlongCall = double (*)(double alf, double u0, double u1, double g0, double g1, const TapeCode* self);
     using OutputsCall = double (*)(double x, double y, double* out, const TapeCode* self);
     using BlockCall = unsigned (*)(const double* p, const double* ray, double* J, const TapeCode* self);
     // The number of the first block that faulted, or blocks.
@@ -141,6 +186,7 @@ private:
 
     TapeCode() = default;
     static Scalar InterpretValue(double x, double y, const TapeCode* self);
+    static double InterpretAlong(double alf, double u0, double u1, double g0, double g1, const TapeCode* self);
     static double InterpretOutputs(double x, double y, double* out, const TapeCode* self);
     static unsigned InterpretBlock(const double* p, const double* ray, double* J, const TapeCode* self);
 
@@ -148,6 +194,13 @@ private:
     std::uint64_t id_ = 0;              // of this tape among all made, for the interpreter's workspaces
     x64::ExecutableMemory memory_;
     ValueCall value_ = nullptr;
+    AlongCall along_ = nullptr;
+    // along_ in the call of ValueAlong: the code itself where it keeps to
+    // the registers that the call may clobber (along_tight_: a tape that
+    // calls no library function), else a call of along_ by the ABI that
+    // keeps the others.
+    const void* tight_ = nullptr;
+    bool along_tight_ = false;
     OutputsCall outputs_ = nullptr;
     BlockCall block_ = nullptr;
     BlocksCall blocks_ = nullptr;  // none where the tape calls a library function

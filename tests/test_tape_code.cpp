@@ -1,10 +1,11 @@
 // The tape's machine code against the interpreter, bit for bit and fault for
 // fault: on the random expressions, their derived gradients and the
-// classics, at one point, at blocks of points along rays and at all the
-// outputs of a gradient; at points where faults happen, hidden or not; with
-// more values than registers, across library calls, from many threads; and
-// at the limits, where the interpreter takes over. The walks of a scan
-// against the same walk written plainly on the interpreter.
+// classics, at one point, along rays, at blocks of points along rays and at
+// all the outputs of a gradient; at points where faults happen, hidden or
+// not; with more values than registers, across library calls, from many
+// threads; and at the limits, where the interpreter takes over. The walks of
+// a scan against the same walk written plainly on the interpreter, and the
+// call along a ray keeping the caller's registers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,6 +127,12 @@ Answer Interpret(TapeEvaluator& eval, const Tape& tape, double x, double y)
                     return ::testing::AssertionFailure()
                            << "block lane " << i << " at " << x << ", " << y << ": " << J[i] << " faulted " << bit
                            << ", interpreter " << lane.out[0] << " faulted " << lane.faulted;
+                // The same point along the ray, a NaN where it faulted.
+                const double along = code.ValueAlong(kSteps[i], ray[0], ray[1], ray[2], ray[3]);
+                if (lane.faulted ? !std::isnan(along) : !Same(along, lane.out[0]))
+                    return ::testing::AssertionFailure()
+                           << "along the ray at " << kSteps[i] << ": " << along << ", interpreter " << lane.out[0]
+                           << " faulted " << lane.faulted;
             }
             if (mask >> TapeCode::kBlock)
                 return ::testing::AssertionFailure() << "block mask past its points: " << mask;
@@ -688,6 +695,67 @@ TEST(TapeCode, RandomExpressionsWalkAsThePlainWalk)
     }
     EXPECT_GT(walked, 500);
     EXPECT_GT(long_walks, 20);
+}
+
+// The call along a ray keeps the registers it does not clobber (all but
+// xmm0..xmm4, xmm13..xmm15 and rax): a caller that holds many values across
+// it, more than the registers it may clobber, gets them back unchanged,
+// where the code is called itself, where it calls the library and where the
+// interpreter runs.
+[[gnu::noinline]] std::uint64_t HoldingMany(const TapeCode& code, const double* steps, int n, double* sums)
+{
+    double s[12] = {};
+    std::uint64_t k[12] = {};
+    for (int i = 0; i < n; ++i) {
+        const double v = code.ValueAlong(steps[i], 1.5, -0.5, 2, 3);
+        for (int j = 0; j < 12; ++j) {
+            s[j] = s[j] * 0.5 + (v + j);
+            k[j] = k[j] * 3 + static_cast<std::uint64_t>(j + i);
+        }
+    }
+    std::uint64_t hash = 0;
+    for (int j = 0; j < 12; ++j) {
+        sums[j] = s[j];
+        hash = hash * 31 + k[j];
+    }
+    return hash;
+}
+
+TEST(TapeCode, TheCallAlongARayKeepsTheCallersRegisters)
+{
+    double steps[64];
+    for (int i = 0; i < 64; ++i)
+        steps[i] = 0.015625 * i - 0.5;
+    // More values than the call's registers, held in the frame.
+    std::string nested = "x*y";
+    for (int i = 1; i <= 8; ++i)
+        nested = "(x*" + std::to_string(i) + " + y^" + std::to_string(i) + ")*(" + nested + ")";
+    for (const std::string& text :
+         {std::string("(y - x^2)^2 + (1 - x^2)^2"), nested, std::string("sin(x)*exp(y) + atan(x*y)")}) {
+        for (const Kind& kind : kKinds) {
+            Graph g;
+            int f = -1;
+            const TapeCode code = kind.make(ValueTape(text.c_str(), g, f));
+            TapeEvaluator eval(code.tape());
+            double want[12] = {};
+            std::uint64_t counts[12] = {};
+            for (int i = 0; i < 64; ++i) {
+                double v;
+                eval.Eval(TrialCoordinate(1.5, 2, steps[i]), TrialCoordinate(-0.5, 3, steps[i]), &v);
+                for (int j = 0; j < 12; ++j) {
+                    want[j] = want[j] * 0.5 + (v + j);
+                    counts[j] = counts[j] * 3 + static_cast<std::uint64_t>(j + i);
+                }
+            }
+            std::uint64_t hash = 0;
+            for (int j = 0; j < 12; ++j)
+                hash = hash * 31 + counts[j];
+            double got[12];
+            EXPECT_EQ(HoldingMany(code, steps, 64, got), hash) << kind.name << ": " << text;
+            for (int j = 0; j < 12; ++j)
+                EXPECT_EQ(got[j], want[j]) << kind.name << ": " << text << ", sum " << j;
+        }
+    }
 }
 
 }  // namespace
