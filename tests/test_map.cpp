@@ -403,7 +403,8 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--png", "m.png", "extra.csv"}, "descent-map: unexpected argument 'extra.csv'; see --help"},
         {{"--merge", "--png", "m.png"}, "descent-map: --merge needs the CSV parts to merge"},
         {{"--merge", "a.csv", "--e", "1e-5", "--png", "m.png"},
-         "descent-map: --merge takes the window, the size and the parameters from its parts; leave out --e"},
+         "descent-map: --merge takes the window, the size, the parameters and the function from its parts; leave out "
+         "--e"},
         {{"--csv", "m.csv", "--png", "m.csv"}, "descent-map: --png and --csv name the same file"},
         {{"--size", "5,5"},
          "descent-map: nothing to write: give --png FILE, --svg FILE, --csv FILE or more; see --help"},
@@ -411,7 +412,8 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--iterations", "1", "--png", "m.png"}, "descent-map: --iterations 1 refused: it must be at least 2"},
         {{"--iterations", "1e3", "--png", "m.png"}, "descent-map: --iterations: '1e3' is not a whole number"},
         {{"--merge", "a.csv", "--search", "golden", "--svg", "m.svg"},
-         "descent-map: --merge takes the window, the size and the parameters from its parts; leave out --search"},
+         "descent-map: --merge takes the window, the size, the parameters and the function from its parts; leave out "
+         "--search"},
         {{"--tile", "0/2", "--svg", "m.svg", "--csv", "t.csv"},
          "descent-map: a tile writes only its share of the CSV; draw the map with --merge from all the parts"},
         {{"--svg", "m.svg", "--png", "m.svg"}, "descent-map: --png and --svg name the same file"},

@@ -74,6 +74,32 @@ OptionRule SearchOption(const char* name, Search& target)
             [&target](const OptionValue& v) { return ParseSearch(v.text, target) || v.Malformed(); }};
 }
 
+void AddFunctionOptions(std::vector<OptionRule>& rules, FunctionChoice& choice)
+{
+    auto text = [](const char* name, std::optional<std::string>& target) {
+        return OptionRule{name, "a function of x and y", [&target](const OptionValue& v) {
+                              target = v.text;
+                              return true;
+                          }};
+    };
+    rules.push_back(text("--function", choice.function));
+    rules.push_back(text("--gradient", choice.gradient));
+}
+
+bool ReadFunction(const char* tool, FunctionChoice& choice, std::string& error)
+{
+    if (choice.List()) {
+        if (!choice.gradient)
+            return true;
+        error = std::string(tool) + ": --gradient: --function list prints the classics and takes no gradient";
+        return false;
+    }
+    if (ReadObjective(choice.function, choice.gradient, choice.objective, error))
+        return true;
+    error = std::string(tool) + ": " + error;
+    return false;
+}
+
 bool ReadOptions(const char* tool, int argc, const char* const* argv, const std::vector<OptionRule>& rules,
                  Arguments& args, std::string& error)
 {
