@@ -488,6 +488,11 @@ void ColourBar(Figure& fig, const Trace& trace, const Plan& plan)
             caption += ", every " + Formatted("%g", z.step) + " in the close-up";
     }
     fig.Text(f.x, caption_base, Style{kLabelSize, Font::sans, "#222"}, caption, "caption");
+    // A function without lines has no scale to show.
+    const bool lines = log || plan.whole_levels.first <= plan.whole_levels.last ||
+                       (plan.has_close && plan.close_levels.first <= plan.close_levels.last);
+    if (!lines)
+        return;
     const Box bar{f.x, caption_base + 8, f.width, 12};
     fig.Panel("colour bar", bar);
     fig.out += Formatted(
