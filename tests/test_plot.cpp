@@ -808,6 +808,7 @@ struct TypedRun {
     const char* title;                // after "Steepest descent on ", its lines joined by blanks
     const char* caption;              // of the colour bar
     std::vector<std::string> legend;  // the lines of the legend after the end's and before the boundary's
+    bool all_labelled = true;         // every known point; else those on one mark share the label of the first
 };
 
 std::vector<TypedRun> TypedRuns()
@@ -825,6 +826,15 @@ std::vector<TypedRun> TypedRuns()
          "himmelblau, f = (x\u00b2 + y - 11)\u00b2 + (x + y\u00b2 - 7)\u00b2",
          "himmelblau at the contour lines, on a logarithmic scale",
          {"minima of himmelblau", "saddle points of himmelblau", "maximum of himmelblau, (-0.271, -0.923)"}},
+        {"himmelblau from far away, its points on one mark",
+         "himmelblau",
+         300,
+         -200,
+         Ending::converged,
+         "himmelblau, f = (x\u00b2 + y - 11)\u00b2 + (x + y\u00b2 - 7)\u00b2",
+         "himmelblau at the contour lines, on a logarithmic scale",
+         {"minima of himmelblau", "saddle points of himmelblau", "maximum of himmelblau, (-0.271, -0.923)"},
+         false},
         {"rosenbrock from (-1, 2)",
          "rosenbrock",
          -1,
@@ -906,12 +916,15 @@ TEST_F(Plot, TypedFunctionsDrawTheirContoursTheirPointsAndTheirFormula)
         ASSERT_GE(boundary - legend.begin(), 2);
         EXPECT_EQ(std::vector<std::string>(legend.begin() + 2, boundary), run.legend);
         const std::vector<Landmark> known = KnownPoints(f);
+        int labelled = 0;
         for (const Landmark& l : known) {
-            bool labelled = false;
+            bool found = false;
             for (const PlacedText& t : layout.texts)
-                labelled = labelled || (t.kind == "label" && t.panel == 0 && t.text == l.label);
-            EXPECT_TRUE(labelled) << l.label;
+                found = found || (t.kind == "label" && t.panel == 0 && t.text == l.label);
+            EXPECT_TRUE(found || !run.all_labelled) << l.label;
+            labelled += found;
         }
+        EXPECT_EQ(labelled > 0, !known.empty());
         // The even levels are the multiples of one step, each once.
         if (run.caption != nullptr && std::string(run.caption).find(", every ") != std::string::npos) {
             const double step = std::strtod(std::strrchr(run.caption, ' ') + 1, nullptr);

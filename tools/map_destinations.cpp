@@ -83,9 +83,12 @@ int Destinations::Grouped(const double* end)
     if (!std::isfinite(end[0]) || !std::isfinite(end[1]))
         return kElsewhere;
     // The squares of the tolerance's side, numbered along each axis.
+    // Far ends share the squares at the edges, which the neighbours of a
+    // square never pass.
     auto square = [this](double v) {
+        constexpr std::int64_t kEdge = std::int64_t{1} << 60;
         const double s = std::floor(v / tolerance_);
-        return std::fabs(s) < 1e18 ? static_cast<std::int64_t>(s) : s > 0 ? INT64_MAX : INT64_MIN;
+        return std::fabs(s) < 1e18 ? static_cast<std::int64_t>(s) : s > 0 ? kEdge : -kEdge;
     };
     auto key = [](std::int64_t i, std::int64_t j) {
         return static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ull ^ static_cast<std::uint64_t>(j);

@@ -60,10 +60,8 @@ public:
     // The top of the iteration scale, and whether it was given rather than the map's own.
     int Top() const;
     bool TopGiven() const { return iterations_top_ > 0; }
-    // The rows of the legends, with the cells that went to each, and the
-    // rule that sorted them.
+    // The rows of the legends, with the cells that went to each.
     HueRows Hues() const { return destinations_.Rows(count_); }
-    const Destinations& Sorting() const { return destinations_; }
     // The map alone, without its legend, drawn width by height pixels, as the
     // bytes of a PNG: each pixel takes the colour of the cell under its
     // centre (CellUnder).
