@@ -1,21 +1,49 @@
 // The ray beside the plain line, in one run: single scans along a falling
 // line and a level line, the golden-section search, whole descents of the
-// workloads the benchmark script times as whole runs, the short scans of a
-// map's descents, and the default descent with each width of vector the
-// processor offers.
+// workloads the benchmark script times as whole runs, on the built-in Jn
+// and on Jn typed, the short scans of a map's descents, and the default
+// descent with each width of vector the processor offers.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "min_lib1.h"
 #ifdef DESCENT_BENCH_MAP
 #include "map.h"
 #endif
 #include "min_lib2.h"
+#include "objective.h"
 #include "ray.h"
 #include "run.h"
+#include "typed_ray.h"
 
 namespace {
+
+// Jn typed, with Jg's text as its gradient: the built-in's runs, bit for bit,
+// on the typed function's evaluations.
+const TypedObjective* TypedJn()
+{
+    static const std::unique_ptr<TypedObjective> typed = [] {
+        std::unique_ptr<TypedObjective> f;
+        std::string error;
+        ReadObjective(std::string("(y - x^2)^2 + (1 - x^2)^2"),
+                      std::string("-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2"), f, error);
+        return f;
+    }();
+    return typed.get();
+}
+
+// The objective a line of type Line evaluates: typed Jn for the typed
+// lines, none (the built-in) for the others.
+template <class Line>
+const TypedObjective* ObjectiveFor()
+{
+    if constexpr (std::is_same_v<Line, TypedRay> || std::is_same_v<Line, TypedPlainLine>)
+        return TypedJn();
+    return nullptr;
+}
 
 template <class Line>
 void Scan(benchmark::State& state, double x, double y)
@@ -53,6 +81,7 @@ void Descent(benchmark::State& state, double e, double h, double Uoo, double x, 
     for (auto _ : state) {
         RunContext r;
         r.p = Params{e, h, Uoo, {x, y}};
+        r.objective = ObjectiveFor<Line>();
         double end[2];
         Descend<Line>(r, r.p.u0, end);
         benchmark::DoNotOptimize(end);
@@ -85,6 +114,7 @@ void MapStarts(benchmark::State& state)
             for (int col = 0; col < grid.width; ++col) {
                 RunContext r;
                 r.p = grid.params;
+                r.objective = ObjectiveFor<Line>();
                 CellStart(grid, row, col, r.p.u0);
                 double end[2];
                 Descend<Line>(r, r.p.u0, end);
@@ -126,10 +156,13 @@ int main(int argc, char** argv)
             ->MinTime(0.5);
         RegisterBenchmark((name + "/ray").c_str(), Descent<Ray>, w.e, w.h, w.Uoo, w.x, w.y)
             ->Unit(benchmark::kMicrosecond);
+        RegisterBenchmark((name + "/typed").c_str(), Descent<TypedRay>, w.e, w.h, w.Uoo, w.x, w.y)
+            ->Unit(benchmark::kMicrosecond);
     }
 #ifdef DESCENT_BENCH_MAP
     RegisterBenchmark("MapStarts/plain", MapStarts<PlainLine>)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("MapStarts/ray", MapStarts<Ray>)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("MapStarts/typed", MapStarts<TypedRay>)->Unit(benchmark::kMillisecond);
 #endif
     const char* const widths[] = {"sse2", "avx2", "avx512"};
     for (int width = 0; width < BlockWidths() && BlockWidths() > 1; ++width)

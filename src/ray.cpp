@@ -21,6 +21,8 @@
 #include <optional>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -72,6 +74,7 @@ constexpr int kLanes = 2;
     return static_cast<unsigned>(_mm_movemask_pd(c));
 }
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
 #include "ray_blocks.inc"
 }  // namespace sse2
 
@@ -95,6 +98,7 @@ constexpr int kLanes = 4;
     return static_cast<unsigned>(_mm256_movemask_pd(c));
 }
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
 #include "ray_blocks.inc"
 }  // namespace avx2
 #if defined(__clang__)
@@ -124,6 +128,7 @@ constexpr int kLanes = 8;
                                    reinterpret_cast<__m512d>(p), _CMP_GT_OS);
 }
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
 #include "ray_blocks.inc"
 }  // namespace avx512
 #if defined(__clang__)
@@ -135,7 +140,8 @@ constexpr int kLanes = 8;
 #else
 
 // Elsewhere: two lanes at a time, as the compiler makes them of what the
-// processor has (WebAssembly's SIMD where it is enabled).
+// processor has: WebAssembly's SIMD where it is enabled, the twin of SSE2's
+// two lanes, lane for lane.
 namespace portable {
 typedef double Lanes __attribute__((vector_size(16)));
 typedef std::int64_t Holds __attribute__((vector_size(16)));
@@ -144,9 +150,15 @@ constexpr int kLanes = 2;
 [[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
 {
     const Holds c = (before >= v) & (bound > p);
+#if defined(__wasm_simd128__)
+    // The lanes' top bits at once, as SSE2's movemask gives them.
+    return wasm_i64x2_bitmask(reinterpret_cast<v128_t>(c));
+#else
     return static_cast<unsigned>((c[0] & 1) | (c[1] & 2));
+#endif
 }
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
 #include "ray_blocks.inc"
 }  // namespace portable
 
@@ -275,6 +287,6 @@ std::uint64_t TypedRay::BlocksOfMadePoints(line::ScanState& w, const double* s, 
 
 void TypedRay::Values(const double* alf, double* value, int n) const
 {
-    for (int i = 0; i < n; ++i)
-        value[i] = (*this)(alf[i]);
+    const double ray[4] = {u0, u1, g0, g1};
+    f->Values(alf, n, ray, value);
 }

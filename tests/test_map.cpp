@@ -1404,8 +1404,8 @@ TEST(MapCsv, ACellReadsBackExactly)
               "1,2,0,0,1.7976931348623157e+308,0,1,2147483647,stopped,counter,21391051188,4294967296\n");
 }
 
-// The objective of a text, kept for the whole process: the workspaces of
-// the threads know a function by where it lies.
+// The objective of a text, kept for the whole process, since the runs, the
+// traces and the grids hold it by its address.
 const TypedObjective* Objective(const std::string& text, const std::optional<std::string>& gradient = std::nullopt)
 {
     static std::vector<std::unique_ptr<TypedObjective>> kept;

@@ -772,8 +772,8 @@ TEST_F(PlotFiles, AFaultEndsTheRunWithTheTraceAndTheFigureUpToIt)
     EXPECT_NE(svg.find("Ended on an arithmetic fault: Overflow."), std::string::npos);
 }
 
-// The objective of a text, kept for the whole process: the workspaces of
-// the threads know a function by where it lies.
+// The objective of a text, kept for the whole process, since the runs, the
+// traces and the grids hold it by its address.
 const TypedObjective* Objective(const std::string& text, const std::optional<std::string>& gradient = std::nullopt)
 {
     static std::vector<std::unique_ptr<TypedObjective>> kept;

@@ -115,9 +115,6 @@ int main(int argc, char** argv)
     const int count = std::atoi(argv[2]);
     state = std::strtoull(argv[3], nullptr, 10);
     std::vector<Case> cases;
-    // Every objective stays alive: a workspace knows its function by where it lies.
-    std::vector<std::unique_ptr<TypedObjective>> kept;
-    std::vector<std::string> error_texts;
     for (int tries = 0; static_cast<int>(cases.size()) < count && tries < 100 * count; ++tries) {
         Case c{RandomFunction(tries % 4 == 3), {(Below(49) - 24) / 16.0, (Below(49) - 24) / 16.0}};
         std::unique_ptr<TypedObjective> f;
@@ -130,7 +127,6 @@ int main(int argc, char** argv)
         Window(c.start, window);
         if (Converges(*f, window))
             cases.push_back(c);
-        kept.push_back(std::move(f));
     }
     if (static_cast<int>(cases.size()) < count) {
         std::fprintf(stderr, "typed_tools_gen: only %zu functions converge\n", cases.size());

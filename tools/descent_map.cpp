@@ -15,6 +15,7 @@
 #include "map_figure.h"
 #include "map_options.h"
 #include "map_picture.h"
+#include "objective.h"
 #include "output_file.h"
 #include "standard_output.h"
 #include "version.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fault_report.h"
+#include "objective.h"
 #include "output_file.h"
 #include "plot.h"
 #include "standard_output.h"

@@ -10,9 +10,10 @@
 
 #include "classics.h"
 #include "formatted.h"
-#include "objective.h"
 #include "params.h"
 #include "run.h"
+
+class TypedObjective;
 
 // A rectangle on the canvas in pixels, y downwards.
 struct Box {

@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "figure.h"
+#include "objective.h"
 
 std::string RaisedPowers(const std::string& text)
 {

@@ -1,5 +1,6 @@
 // Marks of points of the plane, and their labels placed where they meet no other mark or label.
 #include "figure.h"
+#include "objective.h"
 
 #include <algorithm>
 

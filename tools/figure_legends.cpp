@@ -1,5 +1,6 @@
 // Legends: a panel of symbols and their texts, and the symbols of the marks and of the boundary.
 #include "figure.h"
+#include "objective.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 // descent-map: the cells of the grid, where each descent went, and the rows
 // computed side by side.
 #include "map.h"
+#include "objective.h"
 
 #include <sched.h>
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "objective.h"
 #include "params.h"
 #include "run.h"
+
+class TypedObjective;
 
 // The largest number of cells on a side.
 inline constexpr int kMaxSide = 16384;

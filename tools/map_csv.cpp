@@ -1,6 +1,7 @@
 // descent-map: writes and reads the CSV of the cells, and checks the parts of
 // a map before they are merged.
 #include "map_csv.h"
+#include "objective.h"
 
 #include <cerrno>
 #include <cfenv>

@@ -1,5 +1,6 @@
 // descent-map: the destinations of the descents of a map, and the rows of its legends.
 #include "map_destinations.h"
+#include "objective.h"
 
 #include <algorithm>
 #include <cmath>

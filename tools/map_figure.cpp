@@ -4,6 +4,7 @@
 // minima and saddle point, the area's boundary, and the legend of the hues
 // under the iteration scale.
 #include "map_figure.h"
+#include "objective.h"
 
 #include <algorithm>
 #include <cmath>

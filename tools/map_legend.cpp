@@ -5,6 +5,7 @@
 #include "formatted.h"
 #include "map_font.h"
 #include "map_picture.h"
+#include "objective.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // descent-map: reads the command line and checks it before any work.
 #include "map_options.h"
+#include "objective.h"
 
 #include <algorithm>
 #include <cmath>

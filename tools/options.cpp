@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formatted.h"
+#include "objective.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ OptionRule SearchOption(const char* name, Search& target)
     return {name, "golden or dichotomy",
             [&target](const OptionValue& v) { return ParseSearch(v.text, target) || v.Malformed(); }};
 }
+
+FunctionChoice::FunctionChoice() = default;
+FunctionChoice::~FunctionChoice() = default;
 
 void AddFunctionOptions(std::vector<OptionRule>& rules, FunctionChoice& choice)
 {

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "objective.h"
 #include "params.h"
 #include "run.h"
+
+class TypedObjective;
 
 // A value given to an option, and the two ways to turn it down.
 struct OptionValue {
@@ -48,6 +49,11 @@ OptionRule SearchOption(const char* name, Search& target);  // golden or dichoto
 // classic's name or a text in x and y, with --gradient 'GX; GY' or the
 // gradient derived; Jn, built in, where none is given.
 struct FunctionChoice {
+    FunctionChoice();
+    ~FunctionChoice();  // where the objective is a whole type
+    FunctionChoice(const FunctionChoice&) = delete;
+    FunctionChoice& operator=(const FunctionChoice&) = delete;
+
     std::optional<std::string> function;        // as typed
     std::optional<std::string> gradient;        // as typed
     std::unique_ptr<TypedObjective> objective;  // null for Jn, built in

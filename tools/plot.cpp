@@ -1,5 +1,6 @@
 // descent-plot: its command line, the usage and the version.
 #include "plot.h"
+#include "objective.h"
 
 #include "asks.h"
 #include "options.h"

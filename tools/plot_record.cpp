@@ -1,4 +1,5 @@
 // descent-plot: the program's own descent recorded, a row of the trace for each iteration, and how it ended.
+#include "objective.h"
 #include "plot.h"
 
 #include <cmath>

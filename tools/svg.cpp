@@ -10,6 +10,7 @@
 
 #include "figure.h"
 #include "main_module.h"
+#include "objective.h"
 #include "plot.h"
 
 namespace {
@@ -138,7 +139,7 @@ void Contours(std::string& out, const Grid& g, const View& v, const Levels& leve
 Grid SampleFunction(const View& v, const TypedObjective* objective)
 {
     if (objective == nullptr)
-        return Sample(v, kGrid, JnAt<double>);
+        return Sample(v, kGrid, JnAt);
     return Sample(v, kGrid, [objective](double x, double y) {
         const double f = objective->Value(x, y);
         return std::isfinite(f) ? f : NAN;
