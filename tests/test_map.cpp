@@ -1425,7 +1425,7 @@ TEST(MapCsv, QuotedTextsReadBackWhateverTheyHold)
         "key=value and # a hash",
         "say \"x\" and \\ again",
         "a new line\nand\r\ta tab",
-        std::string("bytes \x01\x1f\x7f\xc3\xa9 \0 end", 22),
+        std::string("bytes \x01\x1f\x7f\xc3\xa9 \0 end", sizeof "bytes \x01\x1f\x7f\xc3\xa9 \0 end" - 1),
     };
     for (const std::string& text : texts) {
         const std::string quoted = QuotedText(text);
