@@ -313,6 +313,16 @@ void BlockCodeInterpreted(benchmark::State& state)
         state.SetItemsProcessed(state.iterations() * kPoints);          \
     }
 
+// SSE2's two lanes, which every x86-64 has, or the two lanes the compiler
+// makes of what the processor has elsewhere.
+namespace sse2 {
+typedef double Lanes __attribute__((vector_size(16)));
+constexpr int kLanes = 2;
+constexpr int kBlock = 8;
+#include "tape_lanes.inc"
+DESCENT_BENCH_BLOCKS
+}  // namespace sse2
+
 #if defined(__x86_64__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -347,6 +357,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Jn/independent/built-in", IndependentBuiltIn);
     benchmark::RegisterBenchmark("Jn/independent/interpreter", IndependentTape);
     benchmark::RegisterBenchmark("Jn/independent/code", IndependentCode);
+    benchmark::RegisterBenchmark("Jn/block of 8/built-in, sse2", sse2::BuiltIn);
+    benchmark::RegisterBenchmark("Jn/block of 8/interpreter, sse2", sse2::Tape);
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2")) {
         benchmark::RegisterBenchmark("Jn/block of 8/built-in, avx2", avx2::BuiltIn);
