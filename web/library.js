@@ -8,6 +8,25 @@ export async function openLibrary(createExplorer) {
     const c = (name, ret, args = []) => m.cwrap('explorer_' + name, ret, args);
     const n = (count) => Array(count).fill('number');
     const api = {
+        setFunction: c('set_function', 'number', ['string', 'string']),
+        functionMessage: c('function_message', 'string'),
+        functionPart: c('function_part', 'number'),
+        functionColumn: c('function_column', 'number'),
+        functionName: c('function_name', 'string'),
+        functionFormula: c('function_formula', 'string'),
+        functionGradient: c('function_gradient', 'string', ['number']),
+        functionGradientGiven: c('function_gradient_given', 'number'),
+        functionDescription: c('function_description', 'string'),
+        functionExplanation: c('function_explanation', 'string'),
+        functionMayDiffer: c('function_may_differ', 'string'),
+        landmarks: c('landmarks', 'number'),
+        landmark: c('landmark', null, ['number', 'number']),
+        landmarkKind: c('landmark_kind', 'number', ['number']),
+        landmarkLabel: c('landmark_label', 'string', ['number']),
+        functionWindow: c('function_window', 'number', ['number']),
+        classics: c('classics', 'number'),
+        classicName: c('classic_name', 'string', ['number']),
+        classicFormula: c('classic_formula', 'string', ['number']),
         read: c('read', 'number', Array(5).fill('string')),
         fieldMessage: c('field_message', 'string', ['number']),
         fieldValue: c('field_value', 'number', ['number']),
@@ -45,7 +64,7 @@ export async function openLibrary(createExplorer) {
         angle: c('angle', 'number'),
         line: c('line', null, n(5)),
         numberText: c('number_text', 'string', ['number']),
-        jnGrid: c('jn_grid', null, n(7)),
+        grid: c('grid', null, n(7)),
         mapRow: c('map_row', 'number', n(13)),
         cellStart: c('cell_start', null, n(9)),
         mapColours: c('map_colours', null, n(5)),
@@ -67,7 +86,47 @@ export async function openLibrary(createExplorer) {
     };
     const columns = TRACE_COLUMNS.length;
 
+    const KINDS = ['minimum', 'saddle', 'maximum'];
+
     return {
+        // Reads the function's and the gradient's texts as descent reads
+        // --function and --gradient ('' for the gradient derived), and makes
+        // them the function of every run, grid and line after this call:
+        // { ok: true } and the function (about()), or { ok: false, message,
+        // part: 'function' or 'gradient', column (from 1; 0 where the
+        // message names none) }, the function set before staying.
+        setFunction(text, gradient) {
+            if (api.setFunction(text, gradient)) return { ok: true };
+            return { ok: false, message: api.functionMessage(), part: api.functionPart() === 1 ? 'gradient' : 'function', column: api.functionColumn() };
+        },
+
+        // The function set: its name (a classic's, or '' for one typed in),
+        // its formula and gradient as the library prints them, its
+        // landmarks and window, and the C library's functions that it calls
+        // whose results may differ from the system's.
+        about() {
+            const landmarks = [];
+            for (let i = 0; i < api.landmarks(); ++i) {
+                const [x, y] = withBuffer(16, (ptr) => (api.landmark(i, ptr), Array.from(doubles(ptr, 2))));
+                landmarks.push({ x, y, kind: KINDS[api.landmarkKind(i)], text: api.landmarkLabel(i) });
+            }
+            const window = withBuffer(32, (ptr) => (api.functionWindow(ptr) ? Array.from(doubles(ptr, 4)) : null));
+            return {
+                name: api.functionName(),
+                formula: api.functionFormula(),
+                gradient: [api.functionGradient(0), api.functionGradient(1)],
+                gradientGiven: api.functionGradientGiven() === 1,
+                description: api.functionDescription(),
+                explanation: api.functionExplanation(),
+                mayDiffer: api.functionMayDiffer(),
+                landmarks,
+                window: window && { x0: window[0], x1: window[1], y0: window[2], y1: window[3] },
+            };
+        },
+
+        // The classics, as descent --function list has them: [{ name, formula }].
+        classics: () => Array.from({ length: api.classics() }, (_, i) => ({ name: api.classicName(i), formula: api.classicFormula(i) })),
+
         // The five fields' texts read and checked as descent would:
         // { messages: [5 texts, '' where fine], values: [5 numbers] }.
         readFields(texts) {
@@ -150,10 +209,11 @@ export async function openLibrary(createExplorer) {
         // The shortest text that reads back as x, as the trace writes it.
         numberText: (x) => api.numberText(x),
 
-        // Jn at the centres of w by h cells over the window, row 0 at the top.
-        jnGrid(win, w, h) {
+        // The function at the centres of w by h cells over the window, row 0
+        // at the top; NaN where it has no finite value.
+        grid(win, w, h) {
             return withBuffer(8 * w * h, (ptr) => {
-                api.jnGrid(win.x0, win.x1, win.y0, win.y1, w, h, ptr);
+                api.grid(win.x0, win.x1, win.y0, win.y1, w, h, ptr);
                 return doubles(ptr, w * h);
             });
         },

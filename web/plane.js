@@ -15,6 +15,7 @@ export const COLOURS = {
     end: '#c0392b',
     minimum: '#2c3e50',
     saddle: '#4b5563',
+    maximum: '#7d6608',
     area: '#15803d',
     picked: '#7c3aed',
     axis: '#6b7280',
@@ -22,6 +23,8 @@ export const COLOURS = {
     closeUp: '#8e44ad',
     highlight: '#f59e0b',
 };
+// The marks of the function's known points, by their kind.
+const LANDMARK_SHAPES = { minimum: 'cross', saddle: 'diamond', maximum: 'triangle' };
 // The pinned runs' colours: none of them is a colour of the contours' scale.
 export const PIN_COLOURS = ['#16a34a', '#c026d3', '#d97706', '#0f766e'];
 
@@ -47,6 +50,12 @@ function mark(ctx, x, y, shape, colour, size) {
         ctx.stroke();
     } else if (shape === 'square') {
         ctx.fillRect(x - size, y - size, 2 * size, 2 * size);
+    } else if (shape === 'triangle') {
+        ctx.moveTo(x, y - size);
+        ctx.lineTo(x + size, y + size * 0.8);
+        ctx.lineTo(x - size, y + size * 0.8);
+        ctx.closePath();
+        ctx.fill();
     } else if (shape === 'diamond') {
         ctx.moveTo(x, y - size);
         ctx.lineTo(x + size, y);
@@ -438,7 +447,7 @@ export function drawPlane(ctx, scene, layers) {
         ctx.restore();
     }
 
-    for (const m of shownLandmarks) mark(ctx, m.at[0], m.at[1], m.kind === 'saddle' ? 'diamond' : 'cross', m.kind === 'saddle' ? COLOURS.saddle : COLOURS.minimum, 5);
+    for (const m of shownLandmarks) mark(ctx, m.at[0], m.at[1], LANDMARK_SHAPES[m.kind], COLOURS[m.kind], 5);
     if (endShown) mark(ctx, end[0], end[1], 'square', COLOURS.end, 4);
     if (startShown) mark(ctx, sx, sy, 'ring', COLOURS.start, 7);
 
@@ -475,6 +484,6 @@ export function drawPlane(ctx, scene, layers) {
         const [x, y] = px(end.x, end.y);
         if (inside(x, y, width, height)) labels.place(pin.name, x, y, pin.colour, 5);
     });
-    for (const m of shownLandmarks) labels.place(m.text, m.at[0], m.at[1], m.kind === 'saddle' ? COLOURS.saddle : COLOURS.minimum, 6);
+    for (const m of shownLandmarks) labels.place(m.text, m.at[0], m.at[1], COLOURS[m.kind], 6);
     return { closeUpBox: box };
 }
