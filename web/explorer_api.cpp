@@ -109,14 +109,6 @@ std::string NotANumber(const std::string& text)
 
 // ---- The function
 
-// The functions of the C library whose WebAssembly version gave the bits of
-// this machine's (Debian's glibc on x86-64) at every point that the
-// explorer's tests compare (tests/explorer/wasm_test.mjs, which fails where
-// one of these differs and names the others that agree): a function that
-// calls only these and the exact operations (+ - * /, whole powers, sqrt and
-// abs) gives descent's result line bit for bit.
-constexpr const char* kAgreeingFunctions[] = {"exp", "log", "pow"};
-
 struct Function {
     // The function set, shared with the runs made on it: none for Jn.
     std::shared_ptr<const TypedObjective> objective;
@@ -140,8 +132,14 @@ int ColumnOf(const std::string& message)
     return std::atoi(message.c_str() + at + mark.size());
 }
 
-// The functions of the C library that the tapes call and that are not known
-// to agree, in the order of the table of operations.
+// The functions of the C library that the tapes call, in the order of the
+// table of operations. The WebAssembly module's own exp, log, pow, sin and
+// the rest round differently from this machine's (Debian's glibc on x86-64)
+// at some points: the explorer's tests compare them at thousands of points
+// each (tests/explorer/wasm_test.mjs), and none gave the same bits at every
+// one, so a function that calls any of them may not give descent's result
+// line bit for bit. The other operations (+ - * /, whole powers, sqrt, abs)
+// are exact IEEE operations, the same everywhere.
 std::string MayDiffer(const TypedFunction& f)
 {
     bool used[kOpCount] = {};
@@ -165,11 +163,9 @@ std::string MayDiffer(const TypedFunction& f)
         case Op::kSgn: continue;  // exact operations of IEEE arithmetic
         default: break;
         }
-        const std::string name = static_cast<Op>(op) == Op::kPow ? "pow" : OpText(static_cast<Op>(op));
-        if (!used[op] || std::find(std::begin(kAgreeingFunctions), std::end(kAgreeingFunctions), name) !=
-                             std::end(kAgreeingFunctions))
-            continue;
-        out += (out.empty() ? "" : ", ") + name;
+        if (used[op])
+            out += (out.empty() ? "" : ", ") +
+                   std::string(static_cast<Op>(op) == Op::kPow ? "pow" : OpText(static_cast<Op>(op)));
     }
     return out;
 }

@@ -58,9 +58,10 @@ const char* explorer_function_description();
 // line, as descent --explain prints it.
 const char* explorer_function_explanation();
 // The functions of the C library that the function or its gradient calls
-// and whose WebAssembly version was not found to give the system's bits at
-// every point tested (kAgreeingFunctions), joined by ", "; "" where the
-// result line is descent's bit for bit.
+// (exp, log, pow, sin and the rest), joined by ", ": their WebAssembly
+// versions round differently from the system's at some points, so a result
+// may differ from descent's; "" where the function calls none and the result
+// line is descent's bit for bit.
 const char* explorer_function_may_differ();
 // The known critical points of the function (Jn's and a classic's; none of
 // one typed in): their count, and for each its point into out[0], out[1],
