@@ -90,7 +90,11 @@ void Assembler::ModRm(int reg, const Mem& m, int immediate_bytes, bool short_dis
         Imm32(0);
         return;
     }
-    const int base = static_cast<int>(m.base) & 7;
+    if (static_cast<int>(m.base) > 7) {
+        full_ = true;  // no instruction here takes such a base
+        return;
+    }
+    const int base = static_cast<int>(m.base);
     int mod;
     if (m.disp == 0 && base != 5)
         mod = 0;
@@ -283,6 +287,8 @@ void Assembler::MoveWhere(int dst, int k, int src) { EmitEvex({1, kP66, true, 0x
 
 void Assembler::MaskOr(int dst, int a, int b) { EmitVex({1, 0, true, 0x45, dst, a}, b); }
 
+void Assembler::MaskAnd(int dst, int a, int b) { EmitVex({1, 0, true, 0x41, dst, a}, b); }
+
 void Assembler::MaskXor(int dst, int a, int b) { EmitVex({1, 0, true, 0x47, dst, a}, b); }
 
 void Assembler::MaskToGpr(Gpr dst, int k) { EmitVex({1, 0, false, 0x93, static_cast<int>(dst), 0}, k); }
@@ -296,15 +302,55 @@ void Assembler::SignBits(Width w, Gpr dst, int src)
     EmitVex({1, kP66, Wide(w), 0x50, static_cast<int>(dst), 0}, src);
 }
 
+void Assembler::Permute128(int dst, int a, int b, std::uint8_t select)
+{
+    EmitVex({3, kP66, true, 0x06, dst, a}, b);
+    Byte(select);
+}
+
+void Assembler::Permute128(int dst, int a, const Mem& b, std::uint8_t select)
+{
+    EmitVex({3, kP66, true, 0x06, dst, a}, b, 1);
+    Byte(select);
+}
+
+void Assembler::ShufflePairs(int dst, int a, int b, std::uint8_t select)
+{
+    EmitVex({1, kP66, true, 0xc6, dst, a}, b);
+    Byte(select);
+}
+
+void Assembler::AlignLanes(int dst, int a, const Mem& b, std::uint8_t count)
+{
+    EmitEvex({3, kP66, true, 0x03, dst, a}, b, 1);
+    Byte(count);
+}
+
 void Assembler::ZeroUpper() { Bytes({0xc5, 0xf8, 0x77}); }
 
 void Assembler::Push(Gpr r) { Byte(static_cast<std::uint8_t>(0x50 + static_cast<int>(r))); }
 
 void Assembler::Pop(Gpr r) { Byte(static_cast<std::uint8_t>(0x58 + static_cast<int>(r))); }
 
+void Assembler::Rex(bool w, int reg, int rm)
+{
+    const int rex = 0x40 | (w ? 8 : 0) | ((reg & 8) ? 4 : 0) | ((rm & 8) ? 1 : 0);
+    if (rex != 0x40)
+        Byte(static_cast<std::uint8_t>(rex));
+}
+
+namespace {
+
+// The ModRM byte of two registers.
+std::uint8_t Registers(int reg, int rm) { return static_cast<std::uint8_t>(0xc0 | ((reg & 7) << 3) | (rm & 7)); }
+int Number(Gpr r) { return static_cast<int>(r); }
+
+}  // namespace
+
 void Assembler::Mov(Gpr dst, Gpr src)
 {
-    Bytes({0x48, 0x89, static_cast<std::uint8_t>(0xc0 | (static_cast<int>(src) << 3) | static_cast<int>(dst))});
+    Rex(true, Number(src), Number(dst));
+    Bytes({0x89, Registers(Number(src), Number(dst))});
 }
 
 void Assembler::MovImm(Gpr dst, std::uint64_t value)
@@ -316,8 +362,9 @@ void Assembler::MovImm(Gpr dst, std::uint64_t value)
 
 void Assembler::Lea(Gpr dst, const Mem& src)
 {
-    Bytes({0x48, 0x8d});
-    ModRm(static_cast<int>(dst), src, 0);
+    Rex(true, Number(dst), 0);
+    Byte(0x8d);
+    ModRm(Number(dst), src, 0);
 }
 
 void Assembler::SubImm(Gpr dst, std::int32_t value)
@@ -340,12 +387,14 @@ void Assembler::Touch(Gpr base)
 
 void Assembler::ShiftLeft32(Gpr dst, std::uint8_t count)
 {
-    Bytes({0xc1, static_cast<std::uint8_t>(0xe0 | static_cast<int>(dst)), count});
+    Rex(false, 0, Number(dst));
+    Bytes({0xc1, Registers(4, Number(dst)), count});
 }
 
 void Assembler::Or32(Gpr dst, Gpr src)
 {
-    Bytes({0x09, static_cast<std::uint8_t>(0xc0 | (static_cast<int>(src) << 3) | static_cast<int>(dst))});
+    Rex(false, Number(src), Number(dst));
+    Bytes({0x09, Registers(Number(src), Number(dst))});
 }
 
 void Assembler::Call(Gpr target) { Bytes({0xff, static_cast<std::uint8_t>(0xd0 | static_cast<int>(target))}); }
@@ -358,35 +407,86 @@ void Assembler::MaskTestAny(int k) { EmitVex({1, 0, false, 0x98, k, 0}, k); }
 
 void Assembler::AddImm(Gpr dst, std::int8_t value)
 {
-    Bytes({0x48, 0x83, static_cast<std::uint8_t>(0xc0 | static_cast<int>(dst)), static_cast<std::uint8_t>(value)});
+    Rex(true, 0, Number(dst));
+    Bytes({0x83, Registers(0, Number(dst)), static_cast<std::uint8_t>(value)});
 }
 
 void Assembler::AddImm32(Gpr dst, std::int8_t value)
 {
-    Bytes({0x83, static_cast<std::uint8_t>(0xc0 | static_cast<int>(dst)), static_cast<std::uint8_t>(value)});
+    Rex(false, 0, Number(dst));
+    Bytes({0x83, Registers(0, Number(dst)), static_cast<std::uint8_t>(value)});
 }
 
 void Assembler::Cmp32(Gpr a, Gpr b)
 {
-    Bytes({0x39, static_cast<std::uint8_t>(0xc0 | (static_cast<int>(b) << 3) | static_cast<int>(a))});
+    Rex(false, Number(b), Number(a));
+    Bytes({0x39, Registers(Number(b), Number(a))});
 }
 
 void Assembler::Zero32(Gpr dst)
 {
-    Bytes({0x31, static_cast<std::uint8_t>(0xc0 | (static_cast<int>(dst) << 3) | static_cast<int>(dst))});
+    Rex(false, Number(dst), Number(dst));
+    Bytes({0x31, Registers(Number(dst), Number(dst))});
 }
 
-void Assembler::JumpIfNotZero(std::size_t target)
+void Assembler::Load64(Gpr dst, const Mem& src)
+{
+    Rex(true, Number(dst), 0);
+    Byte(0x8b);
+    ModRm(Number(dst), src, 0);
+}
+
+void Assembler::Store64(const Mem& dst, Gpr src)
+{
+    Rex(true, Number(src), 0);
+    Byte(0x89);
+    ModRm(Number(src), dst, 0);
+}
+
+void Assembler::Store32(const Mem& dst, Gpr src)
+{
+    Rex(false, Number(src), 0);
+    Byte(0x89);
+    ModRm(Number(src), dst, 0);
+}
+
+void Assembler::Exchange(Gpr a, Gpr b)
+{
+    Rex(true, Number(b), Number(a));
+    Bytes({0x87, Registers(Number(b), Number(a))});
+}
+
+void Assembler::Cmp32(Gpr a, std::int32_t value)
+{
+    Rex(false, 0, Number(a));
+    Bytes({0x81, Registers(7, Number(a))});
+    Imm32(static_cast<std::uint32_t>(value));
+}
+
+void Assembler::Cmp64(Gpr a, const Mem& b)
+{
+    Rex(true, Number(a), 0);
+    Byte(0x3b);
+    ModRm(Number(a), b, 0);
+}
+
+void Assembler::Test32(Gpr a, Gpr b)
+{
+    Rex(false, Number(b), Number(a));
+    Bytes({0x85, Registers(Number(b), Number(a))});
+}
+
+void Assembler::JumpIf(Condition c, std::size_t target)
 {
     const auto rel = static_cast<std::int64_t>(target) - static_cast<std::int64_t>(code_.size() + 6);
-    Bytes({0x0f, 0x85});
+    Bytes({0x0f, static_cast<std::uint8_t>(0x80 | static_cast<int>(c))});
     Imm32(static_cast<std::uint32_t>(static_cast<std::int32_t>(rel)));
 }
 
-std::size_t Assembler::JumpIfNotZero()
+std::size_t Assembler::JumpIf(Condition c)
 {
     const std::size_t at = code_.size();
-    Bytes({0x0f, 0x85});
+    Bytes({0x0f, static_cast<std::uint8_t>(0x80 | static_cast<int>(c))});
     Imm32(0);
     return at;
 }

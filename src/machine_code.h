@@ -16,8 +16,26 @@ bool HasAvx2();
 // registers: the blocks of points then take one zmm register a value.
 bool HasAvx512();
 
-// The general registers the code uses, by their numbers in the encoding.
-enum class Gpr : std::uint8_t { kRax = 0, kRcx = 1, kRdx = 2, kRbx = 3, kRsp = 4, kRbp = 5, kRsi = 6, kRdi = 7 };
+// The general registers the code uses, by their numbers in the encoding;
+// r8 to r10 only as operands of the general instructions, never as the base
+// of a memory operand.
+enum class Gpr : std::uint8_t {
+    kRax = 0,
+    kRcx = 1,
+    kRdx = 2,
+    kRbx = 3,
+    kRsp = 4,
+    kRbp = 5,
+    kRsi = 6,
+    kRdi = 7,
+    kR8 = 8,
+    kR9 = 9,
+    kR10 = 10,
+};
+
+// The conditions of the jumps used, by their codes in the encoding: of an
+// unsigned comparison, and of a test.
+enum class Condition : std::uint8_t { kBelow = 0x2, kAboveOrEqual = 0x3, kNotZero = 0x5 };
 
 // A memory operand: [base + disp], or an entry of the table of constants
 // that follows the code, reached relative to the instruction.
@@ -45,6 +63,7 @@ enum class Logic : std::uint8_t { kAnd = 0x54, kOr = 0x56, kXor = 0x57 };
 // NaN raises no flag.
 inline constexpr std::uint8_t kUnordered = 0x03;  // either is NaN
 inline constexpr std::uint8_t kLess = 0x11;       // <, false on NaN
+inline constexpr std::uint8_t kNotLess = 0x1d;    // >=, false on NaN
 inline constexpr std::uint8_t kGreater = 0x1e;    // >, false on NaN
 
 // Machine code written into a buffer that never grows past its limit: an
@@ -84,6 +103,15 @@ public:
     void Broadcast(Width w, int dst, const Mem& src);
     // dst = the sign bits of the lanes of src (bit i for lane i).
     void SignBits(Width w, Gpr dst, int src);
+    // The lanes moved across registers. Of ymm registers: dst's halves of
+    // 128 bits chosen from a's and b's by select (vperm2f128), and dst's
+    // doubles from a's and b's pairs by select (vshufpd). Of zmm registers:
+    // the eight doubles of a after the eight of b, moved down by count lanes
+    // (valignq), which gives dst[0..7] = {b[count..7], a[0..count-1]}.
+    void Permute128(int dst, int a, int b, std::uint8_t select);
+    void Permute128(int dst, int a, const Mem& b, std::uint8_t select);
+    void ShufflePairs(int dst, int a, int b, std::uint8_t select);
+    void AlignLanes(int dst, int a, const Mem& b, std::uint8_t count);
     // Clears the upper halves of all ymm registers, before a call into code
     // that may use the older encoding, and before returning.
     void ZeroUpper();
@@ -95,6 +123,7 @@ public:
     void LoadWhere(int dst, int k, const Mem& src);
     void MoveWhere(int dst, int k, int src);
     void MaskOr(int dst, int a, int b);     // korw
+    void MaskAnd(int dst, int a, int b);    // kandw
     void MaskXor(int dst, int a, int b);    // kxorw
     void MaskToGpr(Gpr dst, int k);         // kmovw r32, k
     void MaskLoad(int k, const Mem& src);   // kmovw k, m16
@@ -113,6 +142,14 @@ public:
     void Or32(Gpr dst, Gpr src);                    // 32 bits
     void Call(Gpr target);
     void Ret();
+    // The general moves and tests of a walk's loop.
+    void Load64(Gpr dst, const Mem& src);   // mov r64, m64
+    void Store64(const Mem& dst, Gpr src);  // mov m64, r64
+    void Store32(const Mem& dst, Gpr src);  // mov m32, r32
+    void Exchange(Gpr a, Gpr b);            // xchg r64, r64
+    void Cmp32(Gpr a, std::int32_t value);  // 32 bits, the flags of a - value
+    void Cmp64(Gpr a, const Mem& b);        // 64 bits, the flags of a - b
+    void Test32(Gpr a, Gpr b);              // 32 bits, ZF = (a & b == 0)
 
     // A loop: the flags of a test, and jumps while they say "not zero" to
     // a place written before (Here) or to one written later (a jump whose
@@ -124,9 +161,11 @@ public:
     void Cmp32(Gpr a, Gpr b);                   // 32 bits, the flags of a - b
     void Zero32(Gpr dst);                       // xor dst, dst
     std::size_t Here() const { return code_.size(); }
-    void JumpIfNotZero(std::size_t target);  // backward
-    std::size_t JumpIfNotZero();             // forward: returns the jump, for Bind
-    void Bind(std::size_t jump);             // the forward jump goes here
+    void JumpIfNotZero(std::size_t target) { JumpIf(Condition::kNotZero, target); }  // backward
+    std::size_t JumpIfNotZero() { return JumpIf(Condition::kNotZero); }  // forward: returns the jump, for Bind
+    void JumpIf(Condition c, std::size_t target);
+    std::size_t JumpIf(Condition c);
+    void Bind(std::size_t jump);  // the forward jump goes here
 
     // The table of constants, placed after the code at an offset aligned to
     // 64 bytes: the code with every reference to the table resolved, and
@@ -159,7 +198,10 @@ private:
     // Memory operands of EVEX take no 8-bit displacement, which it would
     // scale by the operand's size.
     void ModRm(int reg, const Mem& m, int immediate_bytes, bool short_displacement);
-    void Rex64(Gpr reg, Gpr rm);
+    // The REX prefix of a general instruction whose reg and r/m fields
+    // name reg and rm (a register, or the base of memory): W for 64 bits,
+    // and the high bit of each number; none where nothing needs it.
+    void Rex(bool w, int reg, int rm);
     void ModRm(int reg, const Mem& m, int immediate_bytes) { ModRm(reg, m, immediate_bytes, true); }
     void Byte(std::uint8_t b);
     void Bytes(std::initializer_list<std::uint8_t> bytes);

@@ -18,10 +18,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-TypedObjective::TypedObjective(TypedFunction function, const Classic* classic, std::string typed)
+TypedObjective::TypedObjective(TypedFunction function, const Classic* classic, std::string typed, TapeCode::Choice code)
     : function_(std::move(function)),
-      value_code_(TapeCode::Make(function_.value)),
-      gradient_code_(TapeCode::Make(function_.gradient)),
+      value_code_(TapeCode::Make(function_.value, code)),
+      gradient_code_(TapeCode::Make(function_.gradient, code)),
       classic_(classic),
       typed_(std::move(typed)),
       serial_(++objectives_made)

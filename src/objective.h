@@ -23,8 +23,10 @@
 class TypedObjective {
 public:
     // classic: the classic whose formula function is, or nullptr; typed:
-    // the function as the user typed it (a classic's name, or its text).
-    TypedObjective(TypedFunction function, const Classic* classic, std::string typed);
+    // the function as the user typed it (a classic's name, or its text);
+    // code: what of its evaluations runs as machine code where it can, all
+    // of them unless a comparison chooses less.
+    TypedObjective(TypedFunction function, const Classic* classic, std::string typed, TapeCode::Choice code = {});
     ~TypedObjective();
     TypedObjective(const TypedObjective&) = delete;
     TypedObjective& operator=(const TypedObjective&) = delete;
@@ -39,6 +41,13 @@ public:
 
     // The function at (x0, x1), finite coordinates.
     double Value(double x0, double x1) const;
+    // The function at the trial point u - g*alf along the ray {u0, u1, g0,
+    // g1}, as the line function evaluates it, a NaN where its evaluation
+    // faults: in one call of the machine code where it runs.
+    double ValueAlong(double alf, double u0, double u1, double g0, double g1) const
+    {
+        return value_code_.ValueAlong(alf, u0, u1, g0, g1);
+    }
     // The kind of the first fault of that evaluation, as its flag (kFaultOverflow,
     // kFaultDivide, kFaultInvalid), or 0 where it raises none.
     int ValueFault(double x0, double x1) const;
@@ -54,6 +63,10 @@ public:
     unsigned Block(const double* p, const double* ray, double* value) const { return value_code_.Block(p, ray, value); }
     // Whether the function's value runs as machine code.
     bool Compiled() const { return value_code_.Ready(); }
+    // Whether the scan's walks along a ray run as machine code too, and the
+    // walk (TapeCode::Walk).
+    bool Walks() const { return value_code_.Walks(); }
+    void WalkBlocks(TapeCode::Walk& w, bool in_binade) const { value_code_.WalkBlocks(w, in_binade); }
 
 private:
     TypedFunction function_;

@@ -5,11 +5,18 @@
 // constants after them:
 //   value    (x in xmm0, y in xmm1) -> the first output in xmm0, the fault
 //            bits in xmm1;
+//   along    (alf in xmm0, the ray u0, u1, g0, g1 in xmm1..xmm4) -> the first
+//            output at the trial point u - g*alf in xmm0, a NaN where the
+//            evaluation faulted; where the tape calls no library function,
+//            in xmm0..xmm4, xmm13..xmm15 and rax alone;
 //   outputs  (x, y, out in rdi) -> every output into out, the fault bits in
 //            xmm0;
 //   block    (p in rdi, ray in rsi, J in rdx) -> J[0..7], the faulted points
 //            in eax; the eight points in two ymm registers of four, each
 //            operation made on both halves one after the other.
+// Where the tape calls no library function, loops of blocks follow: the
+// blocks of many points ahead, one after the other, and the walks of a scan
+// (TapeCode::Walk in rdi), through points made ahead or in a binade.
 // Each slot of the tape lives in a register (two for a block) where the
 // registers suffice, the most used first, and in a home in the stack frame
 // otherwise; constants are memory operands in the table. A library call
@@ -21,8 +28,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#include "problem.h"
 
 namespace {
 
@@ -63,7 +74,7 @@ constexpr BlockCall kBlockCalls[] = {DESCENT_OPERATIONS(DESCENT_TAPE_BLOCK)};
 // The table of constants: entries of eight copies of a double, so that one
 // serves a scalar, a ymm operand and a block's eight lanes; the fixed ones
 // first, then the tape's constants.
-enum Entry : int { kSignBit, kMagnitude, kExponent, kOne, kMinusOne, kNought, kFirstConstant };
+enum Entry : int { kSignBit, kMagnitude, kExponent, kOne, kMinusOne, kNought, kNaN, kFirstConstant };
 constexpr int kEntryBytes = 64;
 
 // The limits of the code of one tape; past them the interpreter runs.
@@ -82,10 +93,34 @@ constexpr int kBlockPairs = 6;        // ymm0..11, two a value
 constexpr int kWideRegisters = 14;    // zmm0..13, one a value
 constexpr int kWideFaults = 1;        // in AVX-512 the fault bits are mask k1,
 constexpr int kMaskTemp = 2;          // with k2 for a comparison
+// A walk in a binade keeps its block's points in registers of their own:
+// zmm13, or ymm10 and ymm11, which values then do not take. Its go-on
+// rule's comparisons in AVX-512 give masks k3 and k4.
+constexpr int kWidePoints = 13;
+constexpr int kPairPoints = 10;
+constexpr int kGoesOn = 3, kBelowLimit = 4;
+// The function along a ray, where the tape calls no library function, keeps
+// to xmm0..xmm4, xmm13..xmm15 and rax, so that its caller can keep its own
+// values in the other registers across the call (TapeCode::ValueAlong):
+// its slots then take xmm0..xmm4 alone.
+constexpr int kTightRegisters = 5;
 
 // The functions of a tape's code; a block in ymm registers (AVX2) or in zmm
-// registers (AVX-512), and blocks one after the other in a loop.
-enum class Mode { kValue, kOutputs, kBlock, kWideBlock, kBlocks, kWideBlocks };
+// registers (AVX-512), blocks one after the other in a loop, and the walks
+// of a scan through points made ahead or in a binade.
+enum class Mode {
+    kValue,
+    kAlong,
+    kOutputs,
+    kBlock,
+    kWideBlock,
+    kBlocks,
+    kWideBlocks,
+    kWalk,
+    kWideWalk,
+    kWalkInBinade,
+    kWideWalkInBinade
+};
 
 // Whether an operand that is not finite always gives a result that is not
 // finite: then the operand needs no test of its own, as the value it gives
@@ -165,9 +200,13 @@ public:
         : tape_(tape),
           mode_(mode),
           as_(as),
-          block_(mode != Mode::kValue && mode != Mode::kOutputs),
-          wide_(mode == Mode::kWideBlock || mode == Mode::kWideBlocks),
-          loop_(mode == Mode::kBlocks || mode == Mode::kWideBlocks),
+          block_(mode != Mode::kValue && mode != Mode::kAlong && mode != Mode::kOutputs),
+          wide_(mode == Mode::kWideBlock || mode == Mode::kWideBlocks || mode == Mode::kWideWalk ||
+                mode == Mode::kWideWalkInBinade),
+          walk_(mode == Mode::kWalk || mode == Mode::kWideWalk || mode == Mode::kWalkInBinade ||
+                mode == Mode::kWideWalkInBinade),
+          binade_(mode == Mode::kWalkInBinade || mode == Mode::kWideWalkInBinade),
+          loop_(walk_ || mode == Mode::kBlocks || mode == Mode::kWideBlocks),
           w_(wide_    ? Width::kZmm
              : block_ ? Width::kYmm
                       : Width::kScalar),
@@ -178,6 +217,10 @@ public:
           homes_(static_cast<std::size_t>(tape.slots) + 1)
     {
     }
+
+    // Whether the function along a ray keeps to xmm0..xmm4, xmm13..xmm15 and
+    // rax, once run.
+    bool Tight() const { return tight_; }
 
     // False where the function cannot be made (its frame too large, or an
     // inconsistency of the emitter, which then leaves the interpreter).
@@ -193,17 +236,25 @@ public:
         framed_ = calls_ || spilled_;
         if (framed_)
             Prologue(frame);
-        // The loop: the number of the block in eax, the blocks in ecx.
+        // The loop: the number of the block in eax, the blocks in ecx; in
+        // a walk the blocks evaluated in rax, the block's turn in rsi and
+        // the block before's in rcx, swapped as each block begins.
         std::size_t top = 0;
         if (loop_) {
+            if (walk_)
+                WalkStart();
             LoadHoisted();
             as_.Zero32(Gpr::kRax);
             top = as_.Here();
+            if (walk_)
+                as_.Exchange(Gpr::kRsi, Gpr::kRcx);
         }
         Inputs();
         for (std::size_t i = 0; i < tape_.code.size() && !as_.Full(); ++i)
             Emit(i);
-        if (loop_)
+        if (walk_)
+            WalkNext(top);
+        else if (loop_)
             NextBlock(top);
         else
             Outcome();
@@ -231,6 +282,25 @@ private:
     Home& H(int v) { return homes_[static_cast<std::size_t>(v)]; }
     Mem HomeOf(int v, int h) const { return Mem::At(Gpr::kRsp, v * home_bytes_ + 32 * h); }
     static Mem Fixed(Entry e) { return Mem::Constant(e * kEntryBytes); }
+    // A field of the walk, at its offset in TapeCode::Walk.
+    static Mem WalkAt(std::size_t offset) { return Mem::At(Gpr::kRdi, static_cast<std::int32_t>(offset)); }
+    // Element i of the ray: u0, u1, g0, g1.
+    static Mem RayAt(bool walk, int i)
+    {
+        return walk ? WalkAt(offsetof(TapeCode::Walk, ray) + 8 * static_cast<std::size_t>(i))
+                    : Mem::At(Gpr::kRsi, 8 * i);
+    }
+    // Half h of the block's step lengths: in memory at p (rdi) in a block or
+    // a loop of blocks, at the walk's points (rdx), in registers in a binade.
+    Src PointsOf(int h) const
+    {
+        Src s;
+        if (binade_)
+            s.reg = (wide_ ? kWidePoints : kPairPoints) + h;
+        else
+            s.mem = Mem::At(walk_ ? Gpr::kRdx : Gpr::kRdi, 32 * h);
+        return s;
+    }
     Mem ConstOf(int v) const { return Mem::Constant((kFirstConstant + v - 2) * kEntryBytes); }
 
     // The uses of each slot, the registers given to the most used, and for
@@ -252,6 +322,7 @@ private:
         }
         for (int s : tape_.outputs)
             ++uses[static_cast<std::size_t>(s)];
+        tight_ = mode_ == Mode::kAlong && !calls_;
         // The candidates for registers: the slots of work, and in a block
         // the trial point's coordinates, which it computes.
         std::vector<int> order;
@@ -267,7 +338,12 @@ private:
             H(Tape::kY).reg = 1;
             next = 2;
         }
-        const int room = wide_ ? kWideRegisters : block_ ? kBlockPairs : kScalarRegisters;
+        // The registers of the points of a walk in a binade are not the values'.
+        const int points = binade_ ? 1 : 0;
+        const int room = wide_    ? kWideRegisters - points
+                         : block_ ? kBlockPairs - points
+                         : tight_ ? kTightRegisters
+                                  : kScalarRegisters;
         for (int s : order) {
             if (next < room && (uses[static_cast<std::size_t>(s)] > 0 || s < 2))
                 H(s).reg = halves_ * next++;
@@ -276,7 +352,7 @@ private:
         }
         H(faults_).reg = wide_ ? kWideFaults : block_ ? kBlockFaults : kScalarFaults;
         if (loop_)
-            Hoist(halves_ * next, wide_ ? kWideRegisters : 2 * kBlockPairs, uses);
+            Hoist(halves_ * next, halves_ * room, uses);
         // Liveness, backward: the registers to keep across each call, and
         // the results that nothing reads.
         std::vector<bool> live(static_cast<std::size_t>(slots), false);
@@ -327,7 +403,7 @@ private:
     {
         for (int i = 0; i < 4; ++i)
             if (ray_reg_[i] >= 0)
-                as_.Broadcast(w_, ray_reg_[i], Mem::At(Gpr::kRsi, 8 * i));
+                as_.Broadcast(w_, ray_reg_[i], RayAt(walk_, i));
         if (exponent_reg_ >= 0)
             as_.Load(w_, exponent_reg_, Fixed(kExponent));
         for (int v = 2; v < fixed_; ++v)
@@ -368,14 +444,14 @@ private:
                 const int g = ray_reg_[2 + v] >= 0 ? ray_reg_[2 + v] : kT0;
                 const int u = ray_reg_[v] >= 0 ? ray_reg_[v] : kT1;
                 if (g == kT0)
-                    as_.Broadcast(w_, kT0, Mem::At(Gpr::kRsi, 16 + 8 * v));
+                    as_.Broadcast(w_, kT0, RayAt(walk_, 2 + v));
                 if (u == kT1)
-                    as_.Broadcast(w_, kT1, Mem::At(Gpr::kRsi, 8 * v));
+                    as_.Broadcast(w_, kT1, RayAt(walk_, v));
                 for (int h = 0; h < halves_; ++h) {
                     // Without a register of its own: in the fault bits'
                     // registers, unused yet, or in g's, used up.
                     const int r = H(v).reg >= 0 ? H(v).reg + h : wide_ ? kT0 : kBlockFaults + h;
-                    as_.Op(Arith::kMul, w_, r, g, Mem::At(Gpr::kRdi, 32 * h));
+                    Op(Arith::kMul, r, g, PointsOf(h));
                     as_.Op(Arith::kSub, w_, r, u, r);
                     if (H(v).reg < 0)
                         as_.Store(w_, HomeOf(v, h), r);
@@ -383,6 +459,13 @@ private:
                 Defined(v);
             }
         } else {
+            if (mode_ == Mode::kAlong) {
+                // The trial point u - g*alf, the product first.
+                as_.Op(Arith::kMul, w_, kT0, 3, 0);
+                as_.Op(Arith::kMul, w_, kT1, 4, 0);
+                as_.Op(Arith::kSub, w_, 0, 1, kT0);
+                as_.Op(Arith::kSub, w_, 1, 2, kT1);
+            }
             Defined(Tape::kX);
             Defined(Tape::kY);
         }
@@ -760,6 +843,18 @@ private:
             Put(0, SourceOf(tape_.outputs[0], 0));
             as_.Move(w_, 1, f);
             break;
+        case Mode::kAlong:
+            Put(0, SourceOf(tape_.outputs[0], 0));
+            if (started_) {
+                // A NaN where the evaluation faulted, on a branch of its own.
+                as_.SignBits(w_, Gpr::kRax, f);
+                as_.AndImm(Gpr::kRax, 1);
+                const std::size_t faulted = as_.JumpIfNotZero();
+                Leave();
+                as_.Bind(faulted);
+                as_.Load(w_, 0, Fixed(kNaN));
+            }
+            break;
         case Mode::kOutputs: {
             const Gpr out = calls_ ? Gpr::kRbx : Gpr::kRdi;
             for (std::size_t i = 0; i < tape_.outputs.size(); ++i) {
@@ -770,7 +865,11 @@ private:
             break;
         }
         case Mode::kBlocks:
-        case Mode::kWideBlocks: break;  // NextBlock
+        case Mode::kWideBlocks:
+        case Mode::kWalk:
+        case Mode::kWideWalk:
+        case Mode::kWalkInBinade:
+        case Mode::kWideWalkInBinade: break;  // NextBlock, WalkNext
         case Mode::kWideBlock: {
             const Gpr out = calls_ ? Gpr::kRbx : Gpr::kRdx;
             as_.Store(w_, Mem::At(out, 0), RegOf(tape_.outputs[0], 0, kT0));
@@ -821,6 +920,116 @@ private:
         Leave();
     }
 
+    // The walk's pointers: the points made ahead in rdx, or the first
+    // block's points in their registers; the turns of its blocks.
+    void WalkStart()
+    {
+        const std::size_t block = offsetof(TapeCode::Walk, block);
+        as_.Lea(Gpr::kRsi, WalkAt(block + sizeof(TapeCode::Walk::Block)));
+        as_.Lea(Gpr::kRcx, WalkAt(block));
+        if (binade_) {
+            for (int h = 0; h < halves_; ++h)
+                as_.Load(w_, PointsOf(h).reg, Mem::At(Gpr::kRcx, 32 * h));
+        } else {
+            as_.Load64(Gpr::kRdx, WalkAt(offsetof(TapeCode::Walk, points)));
+        }
+    }
+
+    // The end of a block of a walk: its points and values stored in its
+    // turn (rsi), its go-on mask in r8d and its faults in r9d; then on to
+    // the next block where every lane goes on, none faulted and the walk
+    // may evaluate more blocks; else the outcome stored in the walk.
+    void WalkNext(std::size_t top)
+    {
+        for (int s : tape_.outputs)
+            Test(s);
+        const int out = tape_.outputs[0];
+        constexpr int kValues = offsetof(TapeCode::Walk::Block, values);
+        for (int h = 0; h < halves_; ++h)
+            as_.Store(w_, Mem::At(Gpr::kRsi, kValues + 32 * h), RegOf(out, h, kT0));
+        for (int h = 0; h < halves_; ++h) {
+            if (binade_) {
+                as_.Store(w_, Mem::At(Gpr::kRsi, 32 * h), PointsOf(h).reg);
+            } else {
+                as_.Load(w_, kT0, PointsOf(h).mem);
+                as_.Store(w_, Mem::At(Gpr::kRsi, 32 * h), kT0);
+            }
+        }
+        const Mem limit = WalkAt(offsetof(TapeCode::Walk, limit));
+        // The lanes that go on: J not above J before them, their points
+        // below the limit.
+        if (wide_) {
+            const int v = RegOf(out, 0, kT0);
+            // J before each lane: the last of the block before, then this
+            // block's first seven.
+            as_.AlignLanes(kT1, v, Mem::At(Gpr::kRcx, kValues), TapeCode::kBlock - 1);
+            as_.Compare(w_, kGoesOn, kT1, v, x64::kNotLess);
+            int p = kWidePoints;
+            if (!binade_) {
+                as_.Load(w_, kT1, PointsOf(0).mem);
+                p = kT1;
+            }
+            as_.Compare(w_, kBelowLimit, p, limit, x64::kLess);
+            as_.MaskAnd(kGoesOn, kGoesOn, kBelowLimit);
+            as_.MaskToGpr(Gpr::kR8, kGoesOn);
+        } else {
+            for (int h = 0; h < 2; ++h) {
+                const int v = RegOf(out, h, kT0);
+                // J before each lane: the last of the half before (of the
+                // block before for the first), then this half's first
+                // three.
+                const Mem half_before = h == 0 ? Mem::At(Gpr::kRcx, kValues + 32) : Mem::At(Gpr::kRsi, kValues);
+                as_.Permute128(kT1, v, half_before, 0x03);
+                as_.ShufflePairs(kT1, kT1, v, 0x05);
+                as_.Compare(w_, kT1, kT1, v, x64::kNotLess);
+                int p = PointsOf(h).reg;
+                if (!binade_) {
+                    as_.Load(w_, kT0, PointsOf(h).mem);
+                    p = kT0;
+                }
+                as_.Compare(w_, kT0, p, limit, x64::kLess);
+                as_.Op(Logic::kAnd, w_, kT0, kT0, kT1);
+                as_.SignBits(w_, h == 0 ? Gpr::kR8 : Gpr::kR10, kT0);
+            }
+            as_.ShiftLeft32(Gpr::kR10, 4);
+            as_.Or32(Gpr::kR8, Gpr::kR10);
+        }
+        if (started_) {
+            Ensure(faults_);
+            const int f = H(faults_).reg;
+            if (wide_) {
+                as_.MaskToGpr(Gpr::kR9, f);
+            } else {
+                as_.SignBits(w_, Gpr::kR9, f);
+                as_.SignBits(w_, Gpr::kR10, f + 1);
+                as_.ShiftLeft32(Gpr::kR10, 4);
+                as_.Or32(Gpr::kR9, Gpr::kR10);
+            }
+        } else {
+            as_.Zero32(Gpr::kR9);  // only constants: nothing can fault
+        }
+        as_.AddImm(Gpr::kRax, 1);
+        as_.Cmp32(Gpr::kR8, (1 << TapeCode::kBlock) - 1);
+        const std::size_t stops = as_.JumpIf(x64::Condition::kNotZero);
+        as_.Test32(Gpr::kR9, Gpr::kR9);
+        const std::size_t faults = as_.JumpIf(x64::Condition::kNotZero);
+        // The next block's points.
+        if (binade_) {
+            for (int h = 0; h < halves_; ++h)
+                as_.Op(Arith::kAdd, w_, PointsOf(h).reg, PointsOf(h).reg, WalkAt(offsetof(TapeCode::Walk, step)));
+        } else {
+            as_.AddImm(Gpr::kRdx, 8 * TapeCode::kBlock);
+        }
+        as_.Cmp64(Gpr::kRax, WalkAt(offsetof(TapeCode::Walk, most)));
+        as_.JumpIf(x64::Condition::kBelow, top);
+        as_.Bind(stops);
+        as_.Bind(faults);
+        as_.Store64(WalkAt(offsetof(TapeCode::Walk, blocks)), Gpr::kRax);
+        as_.Store32(WalkAt(offsetof(TapeCode::Walk, goes_on)), Gpr::kR8);
+        as_.Store32(WalkAt(offsetof(TapeCode::Walk, faults)), Gpr::kR9);
+        Leave();
+    }
+
     void Leave()
     {
         if (framed_) {
@@ -836,9 +1045,11 @@ private:
     const Tape& tape_;
     const Mode mode_;
     Assembler& as_;
-    const bool block_;  // the block of points along a ray
-    const bool wide_;   // in zmm registers
-    const bool loop_;   // blocks one after the other
+    const bool block_;   // the block of points along a ray
+    const bool wide_;    // in zmm registers
+    const bool walk_;    // the walk of a scan
+    const bool binade_;  // in a binade
+    const bool loop_;    // blocks one after the other
     const Width w_;
     const int halves_;
     const int home_bytes_;
@@ -852,6 +1063,7 @@ private:
     int exponent_reg_ = -1;               // and the mask of the exponent's bits
     std::vector<int> const_reg_;          // and constants, by slot
     bool calls_ = false;                  // any call of the library
+    bool tight_ = false;                  // the function along a ray in xmm0..xmm4 and xmm13..xmm15
     bool spilled_ = false;                // any value without a register
     bool framed_ = false;
     bool started_ = false;  // the fault bits hold a test
@@ -860,7 +1072,7 @@ private:
 
 std::vector<std::uint8_t> Table(const Tape& tape)
 {
-    std::vector<double> entries = {-0.0, 0, 0, 1.0, -1.0, 0.0};
+    std::vector<double> entries = {-0.0, 0, 0, 1.0, -1.0, 0.0, std::numeric_limits<double>::quiet_NaN()};
     entries[kMagnitude] = BitCast<double>(~(std::uint64_t{1} << 63));
     entries[kExponent] = BitCast<double>(std::uint64_t{0x7ff} << 52);
     entries.insert(entries.end(), tape.initial.begin() + 2, tape.initial.end());
@@ -872,6 +1084,69 @@ std::vector<std::uint8_t> Table(const Tape& tape)
 }
 
 std::atomic<std::uint64_t> made_tapes{0};
+
+}  // namespace
+
+#ifdef DESCENT_TIGHT_CALL
+// The call of an evaluation along a ray in the convention of
+// TapeCode::ValueAlong, which keeps every register but xmm0..xmm4,
+// xmm13..xmm15, rax and the flags, for a function by the ABI (rsi; the
+// interpreter's, or code that calls the library): its arguments as they
+// come, the registers that the ABI lets it clobber kept round it, the stack
+// aligned for it.
+extern "C" void descent_along_by_abi();
+asm(R"(
+    .text
+    .p2align 4
+    .globl descent_along_by_abi
+    .hidden descent_along_by_abi
+    .type descent_along_by_abi, @function
+descent_along_by_abi:
+    push %rbp
+    mov %rsp, %rbp
+    push %rcx
+    push %rdx
+    push %rsi
+    push %rdi
+    push %r8
+    push %r9
+    push %r10
+    push %r11
+    sub $128, %rsp
+    and $-16, %rsp
+    movups %xmm5, 0(%rsp)
+    movups %xmm6, 16(%rsp)
+    movups %xmm7, 32(%rsp)
+    movups %xmm8, 48(%rsp)
+    movups %xmm9, 64(%rsp)
+    movups %xmm10, 80(%rsp)
+    movups %xmm11, 96(%rsp)
+    movups %xmm12, 112(%rsp)
+    call *%rsi
+    movups 0(%rsp), %xmm5
+    movups 16(%rsp), %xmm6
+    movups 32(%rsp), %xmm7
+    movups 48(%rsp), %xmm8
+    movups 64(%rsp), %xmm9
+    movups 80(%rsp), %xmm10
+    movups 96(%rsp), %xmm11
+    movups 112(%rsp), %xmm12
+    lea -64(%rbp), %rsp
+    pop %r11
+    pop %r10
+    pop %r9
+    pop %r8
+    pop %rdi
+    pop %rsi
+    pop %rdx
+    pop %rcx
+    pop %rbp
+    ret
+    .size descent_along_by_abi, .-descent_along_by_abi
+)");
+#endif
+
+namespace {
 
 // The interpreter's evaluator of a tape for the calling thread: the last
 // two tapes it evaluated keep theirs, so that the calls allocate nothing
@@ -908,39 +1183,60 @@ TapeCode TapeCode::Interpreted(const Tape& tape)
     code.tape_ = std::make_shared<const Tape>(tape);
     code.id_ = ++made_tapes;
     code.value_ = InterpretValue;
+    code.along_ = InterpretAlong;
+#ifdef DESCENT_TIGHT_CALL
+    code.tight_ = reinterpret_cast<const void*>(descent_along_by_abi);
+#endif
     code.outputs_ = InterpretOutputs;
     code.block_ = InterpretBlock;
     return code;
 }
 
-TapeCode TapeCode::Make(const Tape& tape, Vectors vectors)
+TapeCode TapeCode::Make(const Tape& tape, Choice choice)
 {
     TapeCode code = Interpreted(tape);
     static const bool avx2 = x64::HasAvx2(), avx512 = x64::HasAvx512();
-    if (!avx2 || !Compilable(tape))
+    if (!choice.compiled || !avx2 || !Compilable(tape))
         return code;
     Assembler as(kCodeLimit);
-    std::size_t at[4];
-    const bool wide = avx512 && vectors == Vectors::kWidest;
-    const Mode modes[3] = {Mode::kValue, Mode::kOutputs, wide ? Mode::kWideBlock : Mode::kBlock};
-    for (int m = 0; m < 3; ++m) {
+    std::size_t at[7];
+    const bool wide = avx512 && choice.vectors == Vectors::kWidest;
+    const Mode modes[4] = {Mode::kValue, Mode::kAlong, Mode::kOutputs, wide ? Mode::kWideBlock : Mode::kBlock};
+    bool tight = false;
+    for (int m = 0; m < 4; ++m) {
         at[m] = as.Size();
-        if (!Emitter(*code.tape_, modes[m], as).Run())
+        Emitter emitter(*code.tape_, modes[m], as);
+        if (!emitter.Run())
             return code;
+        tight = tight || emitter.Tight();
     }
     // The loop over blocks, where the tape calls no library function (it
-    // emits nothing otherwise).
-    at[3] = as.Size();
+    // emits nothing otherwise), and the walks, likewise.
+    at[4] = as.Size();
     const bool blocks = Emitter(*code.tape_, wide ? Mode::kWideBlocks : Mode::kBlocks, as).Run();
+    bool walks = blocks && choice.walks;
+    at[5] = as.Size();
+    walks = walks && Emitter(*code.tape_, wide ? Mode::kWideWalk : Mode::kWalk, as).Run();
+    at[6] = as.Size();
+    walks = walks && Emitter(*code.tape_, wide ? Mode::kWideWalkInBinade : Mode::kWalkInBinade, as).Run();
     x64::ExecutableMemory memory(as.Finish(Table(tape)));
     if (!memory.Ready())
         return code;
     code.memory_ = std::move(memory);
     code.value_ = code.memory_.Function<ValueCall>(at[0]);
-    code.outputs_ = code.memory_.Function<OutputsCall>(at[1]);
-    code.block_ = code.memory_.Function<BlockCall>(at[2]);
+    code.along_ = code.memory_.Function<AlongCall>(at[1]);
+    if (tight) {
+        code.tight_ = code.memory_.At(at[1]);
+        code.along_tight_ = true;
+    }
+    code.outputs_ = code.memory_.Function<OutputsCall>(at[2]);
+    code.block_ = code.memory_.Function<BlockCall>(at[3]);
     if (blocks)
-        code.blocks_ = code.memory_.Function<BlocksCall>(at[3]);
+        code.blocks_ = code.memory_.Function<BlocksCall>(at[4]);
+    if (walks) {
+        code.walks_[0] = code.memory_.Function<WalkCall>(at[5]);
+        code.walks_[1] = code.memory_.Function<WalkCall>(at[6]);
+    }
     code.wide_ = wide;
     return code;
 }
@@ -950,6 +1246,12 @@ TapeCode::Scalar TapeCode::InterpretValue(double x, double y, const TapeCode* se
     Workspace& w = WorkspaceFor(*self->tape_, self->id_);
     const Fault fault = w.eval->Eval(x, y, w.out.data());
     return {w.out[0], FaultBits(fault != Fault::kNone || !std::isfinite(x) || !std::isfinite(y))};
+}
+
+double TapeCode::InterpretAlong(double alf, double u0, double u1, double g0, double g1, const TapeCode* self)
+{
+    const Scalar r = InterpretValue(TrialCoordinate(u0, g0, alf), TrialCoordinate(u1, g1, alf), self);
+    return BitCast<std::uint64_t>(r.faulted) != 0 ? std::numeric_limits<double>::quiet_NaN() : r.value;
 }
 
 double TapeCode::InterpretOutputs(double x, double y, double* out, const TapeCode* self)

@@ -137,6 +137,41 @@ TEST(Encoder, InstructionsHaveTheAssemblersBytes)
         {"add $1, %eax", [=](Assembler& a) { a.AddImm32(Gpr::kRax, 1); }, "83c001"},
         {"cmp %ecx, %eax", [=](Assembler& a) { a.Cmp32(Gpr::kRax, Gpr::kRcx); }, "39c8"},
         {"xor %eax, %eax", [=](Assembler& a) { a.Zero32(Gpr::kRax); }, "31c0"},
+        // A walk's loop: lanes across registers, the go-on rule's
+        // comparisons, r8 to r10 (the REX prefix), the general moves and
+        // tests, and a walk's jumps (below).
+        {"vperm2f128 $3, 0x60(%rcx), %ymm14, %ymm15",
+         [=](Assembler& a) { a.Permute128(15, 14, Mem::At(Gpr::kRcx, 0x60), 3); }, "c4630d06796003"},
+        {"vperm2f128 $3, %ymm9, %ymm14, %ymm15", [=](Assembler& a) { a.Permute128(15, 14, 9, 3); }, "c4430d06f903"},
+        {"vshufpd $5, %ymm14, %ymm15, %ymm15", [=](Assembler& a) { a.ShufflePairs(15, 15, 14, 5); }, "c44105c6fe05"},
+        {"vshufpd $5, %ymm1, %ymm10, %ymm2", [=](Assembler& a) { a.ShufflePairs(2, 10, 1, 5); }, "c5adc6d105"},
+        {"valignq $7, 0x40(%rcx), %zmm3, %zmm15",
+         [=](Assembler& a) { a.AlignLanes(15, 3, Mem::At(Gpr::kRcx, 0x40), 7); }, "6273e54803b94000000007"},
+        {"vcmppd $0x1d, %ymm14, %ymm15, %ymm15", [=](Assembler& a) { a.Compare(y, 15, 15, 14, kNotLess); },
+         "c44105c2fe1d"},
+        {"vcmppd $0x1d, %zmm14, %zmm15, %k3", [=](Assembler& a) { a.Compare(z, 3, 15, 14, kNotLess); },
+         "62d18548c2de1d"},
+        {"kandw %k4, %k3, %k3", [=](Assembler& a) { a.MaskAnd(3, 3, 4); }, "c5e441dc"},
+        {"kmovw %k3, %r8d", [=](Assembler& a) { a.MaskToGpr(Gpr::kR8, 3); }, "c57893c3"},
+        {"vmovmskpd %ymm14, %r10d", [=](Assembler& a) { a.SignBits(y, Gpr::kR10, 14); }, "c4417d50d6"},
+        {"shl $4, %r10d", [=](Assembler& a) { a.ShiftLeft32(Gpr::kR10, 4); }, "41c1e204"},
+        {"or %r10d, %r8d", [=](Assembler& a) { a.Or32(Gpr::kR8, Gpr::kR10); }, "4509d0"},
+        {"xor %r9d, %r9d", [=](Assembler& a) { a.Zero32(Gpr::kR9); }, "4531c9"},
+        {"add $1, %r8d", [=](Assembler& a) { a.AddImm32(Gpr::kR8, 1); }, "4183c001"},
+        {"mov %rax, %r8", [=](Assembler& a) { a.Mov(Gpr::kR8, Gpr::kRax); }, "4989c0"},
+        {"cmp $0xff, %r8d", [=](Assembler& a) { a.Cmp32(Gpr::kR8, 0xff); }, "4181f8ff000000"},
+        {"cmp %r9d, %r8d", [=](Assembler& a) { a.Cmp32(Gpr::kR8, Gpr::kR9); }, "4539c8"},
+        {"test %r9d, %r9d", [=](Assembler& a) { a.Test32(Gpr::kR9, Gpr::kR9); }, "4585c9"},
+        {"cmp 0x150(%rdi), %rax", [=](Assembler& a) { a.Cmp64(Gpr::kRax, Mem::At(Gpr::kRdi, 0x150)); },
+         "483b8750010000"},
+        {"mov 0x148(%rdi), %rdx", [=](Assembler& a) { a.Load64(Gpr::kRdx, Mem::At(Gpr::kRdi, 0x148)); },
+         "488b9748010000"},
+        {"mov %rax, 0x158(%rdi)", [=](Assembler& a) { a.Store64(Mem::At(Gpr::kRdi, 0x158), Gpr::kRax); },
+         "48898758010000"},
+        {"mov %r9d, 0x164(%rdi)", [=](Assembler& a) { a.Store32(Mem::At(Gpr::kRdi, 0x164), Gpr::kR9); },
+         "44898f64010000"},
+        {"xchg %rcx, %rsi", [=](Assembler& a) { a.Exchange(Gpr::kRsi, Gpr::kRcx); }, "4887ce"},
+        {"and $1, %rax", [=](Assembler& a) { a.AndImm(Gpr::kRax, 1); }, "4883e001"},
     };
     for (const Encoding& c : cases) {
         Assembler as(64);
@@ -167,7 +202,8 @@ TEST(Encoder, ReferencesToTheTableAreResolved)
     EXPECT_EQ(out[64], 0xab);
 }
 
-// A jump back to a place written before, and one forward bound later.
+// Jumps back to a place written before, and forward to one bound later, on
+// each condition.
 TEST(Encoder, JumpsReachTheirPlaces)
 {
     Assembler as(64);
@@ -177,8 +213,23 @@ TEST(Encoder, JumpsReachTheirPlaces)
     as.JumpIfNotZero(top);  // at 5, to 2
     const std::size_t jump = as.JumpIfNotZero();
     as.Ret();
-    as.Bind(jump);  // at 11, to 18
-    EXPECT_EQ(Hex(as.Finish({}), as.Size()), "31c083c0010f85f7ffffff0f8501000000c3");
+    as.Bind(jump);                      // at 11, to 18
+    as.JumpIf(Condition::kBelow, top);  // at 18, to 2
+    const std::size_t above = as.JumpIf(Condition::kAboveOrEqual);
+    as.Ret();
+    as.Bind(above);  // at 24, to 31
+    as.Ret();
+    EXPECT_EQ(Hex(as.Finish({}), as.Size()), "31c083c0010f85f7ffffff0f8501000000c30f82eaffffff0f8301000000c3c3");
+}
+
+// A memory operand based on r8 to r10, which no instruction here encodes,
+// makes nothing rather than the wrong instruction.
+TEST(Encoder, RefusesAMemoryOperandBasedOnAnUpperRegister)
+{
+    Assembler as(64);
+    as.Load(Width::kYmm, 0, Mem::At(Gpr::kR8, 0));
+    EXPECT_TRUE(as.Full());
+    EXPECT_TRUE(as.Finish({}).empty());
 }
 
 // No instruction is written past the limit; the assembler then says it is

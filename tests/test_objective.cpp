@@ -107,8 +107,9 @@ TEST(TypedObjective, AFaultComesOutAsAValueThatIsNotFinite)
 
 // The runs of the built-in Jn against those of its text typed with Jg's
 // text: bit for bit the same steps, brackets, points, ends and counts of the
-// method, for both searches; along short scans the same evaluations made
-// too, since both walk the same blocks.
+// method, for both searches and with every width of the walks' vectors;
+// along short scans the same evaluations made too, since both walk the same
+// blocks.
 TEST(TypedObjective, TypedJnGivesTheBuiltInRunsBitForBit)
 {
     struct Case {
@@ -127,32 +128,36 @@ TEST(TypedObjective, TypedJnGivesTheBuiltInRunsBitForBit)
         {"falling along the whole scan", {1e-6, 1e-5, 1000, {1e-6, 0}}, false},
     };
     const auto typed = Read(kJnText, kJgText);
-    for (Search search : {Search::golden, Search::dichotomy}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + SearchName(search));
-            RunContext built_in, as_typed;
-            built_in.p = as_typed.p = c.p;
-            built_in.search = as_typed.search = search;
-            as_typed.objective = typed.get();
-            std::vector<Step> built_in_steps, typed_steps;
-            built_in.recorder = DescentRecorder{KeepStep, &built_in_steps};
-            as_typed.recorder = DescentRecorder{KeepStep, &typed_steps};
-            double built_in_end[2], typed_end[2];
-            Descend(built_in, built_in.p.u0, built_in_end);
-            Descend(as_typed, as_typed.p.u0, typed_end);
-            EXPECT_EQ(typed_steps, built_in_steps);
-            EXPECT_EQ(as_typed.N, built_in.N);
-            EXPECT_EQ(as_typed.end, built_in.end);
-            EXPECT_EQ(as_typed.cycle, built_in.cycle);
-            EXPECT_EQ(typed_end[0], built_in_end[0]);
-            EXPECT_EQ(typed_end[1], built_in_end[1]);
-            EXPECT_EQ(as_typed.work.method, built_in.work.method);
-            if (c.same_made) {
-                EXPECT_EQ(as_typed.work.made, built_in.work.made);
+    for (int width = 0; width < BlockWidths(); ++width) {
+        UseBlockWidth(width);
+        for (Search search : {Search::golden, Search::dichotomy}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + ", " + SearchName(search) + ", width " + std::to_string(width));
+                RunContext built_in, as_typed;
+                built_in.p = as_typed.p = c.p;
+                built_in.search = as_typed.search = search;
+                as_typed.objective = typed.get();
+                std::vector<Step> built_in_steps, typed_steps;
+                built_in.recorder = DescentRecorder{KeepStep, &built_in_steps};
+                as_typed.recorder = DescentRecorder{KeepStep, &typed_steps};
+                double built_in_end[2], typed_end[2];
+                Descend(built_in, built_in.p.u0, built_in_end);
+                Descend(as_typed, as_typed.p.u0, typed_end);
+                EXPECT_EQ(typed_steps, built_in_steps);
+                EXPECT_EQ(as_typed.N, built_in.N);
+                EXPECT_EQ(as_typed.end, built_in.end);
+                EXPECT_EQ(as_typed.cycle, built_in.cycle);
+                EXPECT_EQ(typed_end[0], built_in_end[0]);
+                EXPECT_EQ(typed_end[1], built_in_end[1]);
+                EXPECT_EQ(as_typed.work.method, built_in.work.method);
+                if (c.same_made) {
+                    EXPECT_EQ(as_typed.work.made, built_in.work.made);
+                }
+                EXPECT_EQ(ObjectiveAt(as_typed, typed_end), JnAt(built_in_end[0], built_in_end[1]));
             }
-            EXPECT_EQ(ObjectiveAt(as_typed, typed_end), JnAt(built_in_end[0], built_in_end[1]));
         }
     }
+    UseBlockWidth(-1);
 }
 
 // The ray of a typed function against its plain line, the method as written:

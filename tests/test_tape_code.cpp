@@ -1,13 +1,17 @@
 // The tape's machine code against the interpreter, bit for bit and fault for
 // fault: on the random expressions, their derived gradients and the
-// classics, at one point, at blocks of points along rays and at all the
-// outputs of a gradient; at points where faults happen, hidden or not; with
-// more values than registers, across library calls, from many threads; and
-// at the limits, where the interpreter takes over.
+// classics, at one point, along rays, at blocks of points along rays and at
+// all the outputs of a gradient; at points where faults happen, hidden or
+// not; with more values than registers, across library calls, from many
+// threads; and at the limits, where the interpreter takes over. The walks of
+// a scan against the same walk written plainly on the interpreter, and the
+// call along a ray keeping the caller's registers.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +127,12 @@ Answer Interpret(TapeEvaluator& eval, const Tape& tape, double x, double y)
                     return ::testing::AssertionFailure()
                            << "block lane " << i << " at " << x << ", " << y << ": " << J[i] << " faulted " << bit
                            << ", interpreter " << lane.out[0] << " faulted " << lane.faulted;
+                // The same point along the ray, a NaN where it faulted.
+                const double along = code.ValueAlong(kSteps[i], ray[0], ray[1], ray[2], ray[3]);
+                if (lane.faulted ? !std::isnan(along) : !Same(along, lane.out[0]))
+                    return ::testing::AssertionFailure()
+                           << "along the ray at " << kSteps[i] << ": " << along << ", interpreter " << lane.out[0]
+                           << " faulted " << lane.faulted;
             }
             if (mask >> TapeCode::kBlock)
                 return ::testing::AssertionFailure() << "block mask past its points: " << mask;
@@ -495,6 +505,257 @@ TEST(TapeCode, LimitsCompileOrFallBack)
     bad.code = {{Op::kAdd, 0, 2, Tape::kX, Tape::kY}};
     bad.outputs = {};
     EXPECT_FALSE(TapeCode::Make(bad).Ready());
+}
+
+// A walk of a scan: its ray, limit and J before its first block, the
+// blocks it may evaluate, and its points, made ahead in memory or in a
+// binade, the first block's and the step from block to block.
+struct WalkCase {
+    const char* text;
+    double ray[4];
+    double limit, before;
+    std::uint64_t most;
+    double first, spacing;  // the points first + k*spacing, k = 0, 1, ...
+};
+
+// The walk written plainly, a point at a time on the interpreter, as a scan
+// walks: it goes on after a block where every lane goes on (J not above J
+// before it, a NaN not; the point below the limit), none faulted and more
+// blocks are allowed. Returns what the code must leave in w: the blocks,
+// the last block's lanes that go on and that faulted, and the last two
+// blocks' points and values in their turns.
+TapeCode::Walk WalkOnTheInterpreter(const Tape& tape, const TapeCode::Walk& in, bool in_binade)
+{
+    TapeEvaluator eval(tape);
+    TapeCode::Walk w = in;
+    double p[TapeCode::kBlock];
+    for (int j = 0; j < TapeCode::kBlock; ++j)
+        p[j] = in_binade ? in.block[0].points[j] : in.points[j];
+    double before = in.block[1].values[TapeCode::kBlock - 1];
+    for (w.blocks = 1;; ++w.blocks) {
+        TapeCode::Walk::Block& now = w.block[(w.blocks - 1) % 2];
+        w.goes_on = w.faults = 0;
+        for (int j = 0; j < TapeCode::kBlock; ++j) {
+            const double x = TrialCoordinate(in.ray[0], in.ray[2], p[j]);
+            const double y = TrialCoordinate(in.ray[1], in.ray[3], p[j]);
+            const Answer a = Interpret(eval, tape, x, y);
+            now.points[j] = p[j];
+            now.values[j] = a.out[0];
+            if (a.faulted)
+                w.faults |= 1u << j;
+            if ((j == 0 ? before : now.values[j - 1]) >= now.values[j] && in.limit[j] > p[j])
+                w.goes_on |= 1u << j;
+        }
+        if (w.goes_on != (1u << TapeCode::kBlock) - 1 || w.faults != 0 || w.blocks >= in.most)
+            return w;
+        before = now.values[TapeCode::kBlock - 1];
+        for (int j = 0; j < TapeCode::kBlock; ++j)
+            p[j] = in_binade ? p[j] + in.step[j] : in.points[w.blocks * TapeCode::kBlock + j];
+    }
+}
+
+bool SameBlock(const TapeCode::Walk::Block& a, const TapeCode::Walk::Block& b)
+{
+    for (int j = 0; j < TapeCode::kBlock; ++j)
+        if (!Same(a.points[j], b.points[j]) || !Same(a.values[j], b.values[j]))
+            return false;
+    return true;
+}
+
+// The code's walk of the case, through points made ahead and in a binade,
+// against the walk on the interpreter; the blocks it evaluated, or 0 where
+// they differ.
+std::uint64_t WalkAgrees(const TapeCode& code, const WalkCase& c, const std::vector<double>& points, bool in_binade)
+{
+    TapeCode::Walk in;
+    std::memcpy(in.ray, c.ray, sizeof in.ray);
+    for (int j = 0; j < TapeCode::kBlock; ++j) {
+        in.block[0].points[j] = points[static_cast<std::size_t>(j)];
+        in.block[1].values[j] = c.before;
+        in.limit[j] = c.limit;
+        in.step[j] = TapeCode::kBlock * c.spacing;
+    }
+    in.points = points.data();
+    in.most = c.most;
+    TapeCode::Walk got = in;
+    code.WalkBlocks(got, in_binade);
+    const TapeCode::Walk want = WalkOnTheInterpreter(code.tape(), in, in_binade);
+    const std::string how = std::string(c.text) + (in_binade ? ", in a binade" : ", points made ahead");
+    EXPECT_EQ(got.blocks, want.blocks) << how;
+    EXPECT_EQ(got.goes_on, want.goes_on) << how;
+    EXPECT_EQ(got.faults, want.faults) << how;
+    if (got.blocks != want.blocks || got.goes_on != want.goes_on || got.faults != want.faults)
+        return 0;
+    const std::uint64_t n = want.blocks;
+    EXPECT_TRUE(SameBlock(got.block[(n - 1) % 2], want.block[(n - 1) % 2])) << how << ": the last block";
+    if (n > 1) {
+        EXPECT_TRUE(SameBlock(got.block[n % 2], want.block[n % 2])) << how << ": the block before";
+    }
+    return n;
+}
+
+std::vector<double> PointsOf(const WalkCase& c)
+{
+    std::vector<double> points(c.most * TapeCode::kBlock);
+    for (std::size_t k = 0; k < points.size(); ++k)
+        points[k] = c.first + static_cast<double>(k) * c.spacing;
+    return points;
+}
+
+// The walks of a scan in code: along x = p (the ray from 0 against the
+// gradient (-1, 0)) through p = 1, 2, ..., each ends where the plain walk
+// ends: at a rise in the first, a middle or a later block, at the limit
+// inside a block, after the blocks allowed, at a fault at the first point of
+// a later block or inside one, at a NaN before the first block, at a trial
+// point that overflows; in a binade of small steps too; with each width of
+// its blocks. A tape that calls the library, or code made without walks,
+// leaves the walk to the caller.
+TEST(TapeCode, WalksEndWhereThePlainWalkEnds)
+{
+    if (!x64::HasAvx2())
+        GTEST_SKIP() << "no AVX2";
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        WalkCase walk;
+        std::uint64_t blocks;  // the blocks it evaluates
+    };
+    const Case cases[] = {
+        {{"(x - 3.25)^2", {0, 0, -1, 0}, 1e9, inf, 100, 1, 1}, 1},
+        {{"(x - 29.75)^2", {0, 0, -1, 0}, 1e9, inf, 100, 1, 1}, 4},
+        {{"(x - 300.25)^2 + y", {0, 0, -1, 0}, 1e9, inf, 100, 1, 1}, 38},
+        {{"(x - 1000)^2", {0, 0, -1, 0}, 44.5, inf, 100, 1, 1}, 6},  // p = 45 lies at the limit
+        {{"(x - 1000)^2", {0, 0, -1, 0}, 1e9, inf, 1, 1, 1}, 1},     // blocks allowed
+        {{"(x - 1000)^2", {0, 0, -1, 0}, 1e9, inf, 5, 1, 1}, 5},
+        {{"-1/(17 - x)", {0, 0, -1, 0}, 1e9, inf, 100, 1, 1}, 3},         // -1/0 at p = 17
+        {{"sqrt(12.5 - x) * 3", {0, 0, -1, 0}, 1e9, inf, 100, 1, 1}, 2},  // a NaN at p = 13
+        {{"(x - 1000)^2", {0, 0, -1, 0}, 1e9, nan, 100, 1, 1}, 1},        // no lane 0 after a NaN
+        {{"y + 1", {0, 0, -1e307, 0}, 1e9, inf, 100, 1, 1}, 3},           // x overflows at p = 18
+        {{"2", {0, 0, -1, 0}, 1e9, 2, 7, 1, 1}, 7},                       // equal values go on
+        {{"(x - 1.0000001)^2", {0, 0, -1, 0}, 1e9, inf, 100, 1, 0x1p-30}, 14},
+        // Many values on the way, more than the registers: the frame.
+        {{"((x*1 + y^1)*(x*2 + y^2)*(x*3 + y^3)*(x*4 + y^4)*(x*5 + y^5)*(x*6 + y^6)*(x*7 + y^7)*(x*8 + y^8)"
+          "*(x*9 + y^9)*(x*10 + y^10)*(x*11 + y^11)*(x*12 + y^12)*(x*13 + y^13)*(x*14 + y^14) - 1e30)^2",
+          {0, 0.5, -1, 0},
+          1e9,
+          inf,
+          100,
+          0x1p-4,
+          0x1p-4},
+         46},
+    };
+    for (const Kind& kind : kKinds) {
+        if (!kind.compiled)
+            continue;
+        for (const Case& c : cases) {
+            Graph g;
+            int f = -1;
+            const TapeCode code = kind.make(ValueTape(c.walk.text, g, f));
+            ASSERT_TRUE(code.Walks()) << c.walk.text;
+            const std::vector<double> points = PointsOf(c.walk);
+            for (bool in_binade : {false, true})
+                EXPECT_EQ(WalkAgrees(code, c.walk, points, in_binade), c.blocks) << kind.name << ": " << c.walk.text;
+        }
+    }
+    Graph g;
+    int f = -1;
+    const Tape plain = ValueTape("x*y", g, f), calls = ValueTape("sin(x)*y", g, f);
+    EXPECT_TRUE(TapeCode::Make(plain).Walks());
+    EXPECT_FALSE(TapeCode::Make(calls).Walks());
+    EXPECT_FALSE(TapeCode::Make(plain, TapeCode::Choice{true, TapeCode::Vectors::kWidest, false}).Walks());
+    EXPECT_FALSE(TapeCode::Make(plain, TapeCode::Choice{false, TapeCode::Vectors::kWidest, true}).Walks());
+    EXPECT_FALSE(TapeCode::Interpreted(plain).Walks());
+}
+
+// The random expressions that call no library function walk as the plain
+// walk does along rays of every kind, through points on both sides of 0.
+TEST(TapeCode, RandomExpressionsWalkAsThePlainWalk)
+{
+    if (!x64::HasAvx2())
+        GTEST_SKIP() << "no AVX2";
+    int walked = 0, long_walks = 0;
+    for (const Kind& kind : kKinds) {
+        if (!kind.compiled)
+            continue;
+        for (int i = 0; i < kGeneratedCount; ++i) {
+            Graph g;
+            int f = -1;
+            const GeneratedCase& gc = kGeneratedCases[i];
+            const TapeCode code = kind.make(ValueTape(gc.text, g, f));
+            if (!code.Walks())
+                continue;
+            for (const auto& d : kGradients) {
+                const WalkCase c{
+                    gc.text, {0.75, -0.5, d[0], d[1]}, 3.5, std::numeric_limits<double>::infinity(), 12, -0.25,
+                    1.0 / 64};
+                const std::uint64_t n = WalkAgrees(code, c, PointsOf(c), i % 2 == 0);
+                walked += n > 0;
+                long_walks += n > 1;
+            }
+        }
+    }
+    EXPECT_GT(walked, 500);
+    EXPECT_GT(long_walks, 20);
+}
+
+// The call along a ray keeps the registers it does not clobber (all but
+// xmm0..xmm4, xmm13..xmm15 and rax): a caller that holds many values across
+// it, more than the registers it may clobber, gets them back unchanged,
+// where the code is called itself, where it calls the library and where the
+// interpreter runs.
+[[gnu::noinline]] std::uint64_t HoldingMany(const TapeCode& code, const double* steps, int n, double* sums)
+{
+    double s[12] = {};
+    std::uint64_t k[12] = {};
+    for (int i = 0; i < n; ++i) {
+        const double v = code.ValueAlong(steps[i], 1.5, -0.5, 2, 3);
+        for (int j = 0; j < 12; ++j) {
+            s[j] = s[j] * 0.5 + (v + j);
+            k[j] = k[j] * 3 + static_cast<std::uint64_t>(j + i);
+        }
+    }
+    std::uint64_t hash = 0;
+    for (int j = 0; j < 12; ++j) {
+        sums[j] = s[j];
+        hash = hash * 31 + k[j];
+    }
+    return hash;
+}
+
+TEST(TapeCode, TheCallAlongARayKeepsTheCallersRegisters)
+{
+    double steps[64];
+    for (int i = 0; i < 64; ++i)
+        steps[i] = 0.015625 * i - 0.5;
+    // More values than the call's registers, held in the frame.
+    std::string nested = "x*y";
+    for (int i = 1; i <= 8; ++i)
+        nested = "(x*" + std::to_string(i) + " + y^" + std::to_string(i) + ")*(" + nested + ")";
+    for (const std::string& text :
+         {std::string("(y - x^2)^2 + (1 - x^2)^2"), nested, std::string("sin(x)*exp(y) + atan(x*y)")}) {
+        for (const Kind& kind : kKinds) {
+            Graph g;
+            int f = -1;
+            const TapeCode code = kind.make(ValueTape(text.c_str(), g, f));
+            TapeEvaluator eval(code.tape());
+            double want[12] = {};
+            std::uint64_t counts[12] = {};
+            for (int i = 0; i < 64; ++i) {
+                double v;
+                eval.Eval(TrialCoordinate(1.5, 2, steps[i]), TrialCoordinate(-0.5, 3, steps[i]), &v);
+                for (int j = 0; j < 12; ++j) {
+                    want[j] = want[j] * 0.5 + (v + j);
+                    counts[j] = counts[j] * 3 + static_cast<std::uint64_t>(j + i);
+                }
+            }
+            std::uint64_t hash = 0;
+            for (int j = 0; j < 12; ++j)
+                hash = hash * 31 + counts[j];
+            double got[12];
+            EXPECT_EQ(HoldingMany(code, steps, 64, got), hash) << kind.name << ": " << text;
+            for (int j = 0; j < 12; ++j)
+                EXPECT_EQ(got[j], want[j]) << kind.name << ": " << text << ", sum " << j;
+        }
+    }
 }
 
 }  // namespace
