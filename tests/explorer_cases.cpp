@@ -1,7 +1,8 @@
 // The explorer's C API built for this machine, which runs every descent with
 // the traps off as the page's WebAssembly module runs it: for each line of
 // standard input, writes what the node test writes from the module, so that
-// the two can be compared byte for byte. The lines:
+// the two can be compared byte for byte. Each answer ends with a line "~".
+// The lines:
 //   gradient TEXT              the gradient of the next function line ("" where none comes)
 //   function TEXT              sets the function: "function ok", or its refusal
 //   run e h uoo x y search     the run: its ending, message, result line, counts and CSV
@@ -97,6 +98,7 @@ int main()
             std::fprintf(stderr, "explorer_cases: unknown line: %s\n", line.c_str());
             return 2;
         }
+        std::printf("~\n");
         std::fflush(stdout);
     }
     return 0;

@@ -13,23 +13,20 @@
 #include <string>
 #include <vector>
 
-// TEMPORARY until the figure knows typed functions: its Landmark is not the classics'.
-#define Landmark FigureLandmark
-#include "plot.h"
-#undef Landmark
-
 #include "bits.h"
 #include "fault_report.h"
 #include "formatted.h"
 #include "line_search.h"
 #include "main_module.h"
 #include "map.h"
+#include "map_destinations.h"
 #include "map_shades.h"
 #include "min_lib1.h"
 #include "min_lib2.h"
 #include "number_reader.h"
 #include "objective.h"
 #include "params.h"
+#include "plot.h"
 #include "ray.h"
 #include "run.h"
 #include "typed_ray.h"
@@ -653,6 +650,30 @@ double explorer_progress_made() { return progress_made; }
 
 namespace {
 
+// The grid of a window in w by h cells, of the function set.
+MapGrid GridOf(double x0, double x1, double y0, double y1, int w, int hgt)
+{
+    MapGrid grid;
+    grid.objective = function.objective.get();
+    grid.x[0] = x0;
+    grid.x[1] = x1;
+    grid.y[0] = y0;
+    grid.y[1] = y1;
+    grid.width = w;
+    grid.height = hgt;
+    return grid;
+}
+
+// The map begun: its destinations as its rows came, the cells of each, and
+// the rows of its legend.
+struct MapSorting {
+    std::unique_ptr<Destinations> destinations;
+    std::vector<std::uint64_t> cells;
+    HueRows hues;
+    std::shared_ptr<const TypedObjective> objective;  // kept while the destinations know it
+};
+MapSorting map;
+
 // The texts of the last run, made when first asked for.
 void MakeTexts()
 {
@@ -835,23 +856,19 @@ void explorer_grid(double x0, double x1, double y0, double y1, int w, int h, dou
 }
 
 int explorer_map_row(double e, double h, double uoo, int search, double x0, double x1, double y0, double y1, int w,
-                     int hgt, int row, std::uint8_t* where, std::int32_t* n)
+                     int hgt, int row, std::uint8_t* ending, double* ends, std::int32_t* n)
 {
-    MapGrid grid;
+    MapGrid grid = GridOf(x0, x1, y0, y1, w, hgt);
     grid.params = Params{e, h, uoo, {0, 0}};
     grid.search = search == 1 ? Search::dichotomy : Search::golden;
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = hgt;
     int largest = 0;
     for (int col = 0; col < w; ++col) {
         double start[2];
         CellStart(grid, row, col, start);
         const Cell cell = DescendCell(grid, row, col, start);
-        where[col] = static_cast<std::uint8_t>(WhereItWent(cell));
+        ending[col] = static_cast<std::uint8_t>(cell.ending);
+        ends[2 * col] = cell.end[0];
+        ends[2 * col + 1] = cell.end[1];
         n[col] = cell.N;
         largest = std::max(largest, cell.N);
     }
@@ -860,30 +877,68 @@ int explorer_map_row(double e, double h, double uoo, int search, double x0, doub
 
 void explorer_cell_start(double x0, double x1, double y0, double y1, int w, int hgt, int row, int col, double* out)
 {
-    MapGrid grid;
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = hgt;
-    CellStart(grid, row, col, out);
+    CellStart(GridOf(x0, x1, y0, y1, w, hgt), row, col, out);
 }
 
-void explorer_map_colours(const std::uint8_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba)
+void explorer_map_begin(double e, double x0, double x1, double y0, double y1, int w, int hgt)
+{
+    MapGrid grid = GridOf(x0, x1, y0, y1, w, hgt);
+    grid.params.e = e;
+    map = MapSorting{std::make_unique<Destinations>(grid), {}, {}, function.objective};
+}
+
+int explorer_map_take(const std::uint8_t* ending, const double* ends, int w, std::int32_t* where)
+{
+    if (!map.destinations)
+        return 0;
+    for (int col = 0; col < w; ++col) {
+        Cell cell;
+        cell.ending = static_cast<Ending>(ending[col]);
+        cell.end[0] = ends[2 * col];
+        cell.end[1] = ends[2 * col + 1];
+        const int d = map.destinations->Take(cell);
+        if (static_cast<size_t>(d) >= map.cells.size())
+            map.cells.resize(static_cast<size_t>(d) + 1, 0);
+        ++map.cells[static_cast<size_t>(d)];
+        where[col] = d;
+    }
+    HueRows hues = map.destinations->Rows(map.cells);
+    // The hues of the destinations taken before: the same unless the rows
+    // they go to moved.
+    const size_t before = map.hues.row_of.size();
+    bool changed = hues.rows.size() != map.hues.rows.size();
+    for (size_t d = 0; d < before && !changed; ++d)
+        changed = hues.rows[hues.row_of[d]].hue != map.hues.rows[map.hues.row_of[d]].hue;
+    map.hues = std::move(hues);
+    return changed && before > 0 ? 1 : 0;
+}
+
+int explorer_map_legend() { return static_cast<int>(map.hues.rows.size()); }
+
+const char* explorer_map_legend_name(int k) { return Held(map.hues.rows[static_cast<size_t>(k)].name); }
+
+const char* explorer_map_legend_text(int k) { return Held(map.hues.rows[static_cast<size_t>(k)].text); }
+
+double explorer_map_legend_cells(int k) { return static_cast<double>(map.hues.cells[static_cast<size_t>(k)]); }
+
+void explorer_map_legend_hue(int k, std::uint8_t* rgb)
+{
+    const Rgb& hue = map.hues.rows[static_cast<size_t>(k)].hue;
+    std::copy(hue.begin(), hue.end(), rgb);
+}
+
+void explorer_map_colours(const std::int32_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba)
 {
     for (int i = 0; i < count; ++i) {
-        const Rgb c = CellColour(static_cast<Destination>(where[i]), n[i], top);
+        const size_t d = static_cast<size_t>(where[i]);
+        const Rgb hue = d < map.hues.row_of.size() ? map.hues.rows[map.hues.row_of[d]].hue : Rgb{255, 255, 255};
+        const Rgb c = ShadeOf(hue, LevelOf(n[i], top));
         std::copy(c.begin(), c.end(), rgba + 4 * i);
         rgba[4 * i + 3] = 255;
     }
 }
 
 int explorer_scale_top(int largest_n) { return ScaleTop(largest_n); }
-
-int explorer_destinations() { return kDestinations; }
-
-const char* explorer_destination_name(int where) { return DestinationName(static_cast<Destination>(where)); }
 
 int explorer_map_side_limit() { return kMaxSide; }
 }

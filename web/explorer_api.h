@@ -182,20 +182,39 @@ const char* explorer_number_text(double x);
 // has no finite value (it faults, or is infinite).
 void explorer_grid(double x0, double x1, double y0, double y1, int w, int h, double* out);
 
-// One row of descent-map's grid over [x0, x1] by [y0, y1] in w by h cells:
-// for each cell where its descent went (as descent-map's hues) and its N.
-// Returns the largest N of the row.
+// One row of descent-map's grid over [x0, x1] by [y0, y1] in w by h cells,
+// of the function set: for each cell how its descent ended (0 converged,
+// 1 left_area, 2 cycle, 3 stopped, 4 fault), the point it reached (x, y
+// pairs) and its N. Returns the largest N of the row.
 int explorer_map_row(double e, double h, double uoo, int search, double x0, double x1, double y0, double y1, int w,
-                     int hgt, int row, std::uint8_t* where, std::int32_t* n);
+                     int hgt, int row, std::uint8_t* ending, double* ends, std::int32_t* n);
 // The start of a cell, its centre, into out[0], out[1].
 void explorer_cell_start(double x0, double x1, double y0, double y1, int w, int hgt, int row, int col, double* out);
-// descent-map's colours of count cells on the iteration scale whose top
-// explorer_scale_top gives, as RGBA into rgba.
-void explorer_map_colours(const std::uint8_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba);
+
+// The destinations of a map's cells, sorted as descent-map sorts them: on
+// Jn its two minima, on a classic its known minima, on another function
+// the groups that the ends form, each with a hue; elsewhere, left area,
+// stopped and fault. explorer_map_begin starts a map of the function set,
+// with the e of its descents, over that window; explorer_map_take takes its
+// rows in their order, 0 first, as explorer_map_row made them, and writes
+// the destination of each cell into where. Returns 1 where the hues of the
+// destinations taken before changed (the groups' order of shares did), so
+// that cells coloured already need their colours again.
+void explorer_map_begin(double e, double x0, double x1, double y0, double y1, int w, int hgt);
+int explorer_map_take(const std::uint8_t* ending, const double* ends, int w, std::int32_t* where);
+// The rows of the map's legend so far, in descent-map's order: their count,
+// and of each its short name ("(3,2)", "elsewhere"), its text ("to the
+// minimum (3, 2)"), the cells that went there and its hue as RGB.
+int explorer_map_legend();
+const char* explorer_map_legend_name(int k);
+const char* explorer_map_legend_text(int k);
+double explorer_map_legend_cells(int k);
+void explorer_map_legend_hue(int k, std::uint8_t* rgb);
+// descent-map's colours of count cells of the map begun (their
+// destinations and N) on the iteration scale whose top explorer_scale_top
+// gives, as RGBA into rgba.
+void explorer_map_colours(const std::int32_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba);
 int explorer_scale_top(int largest_n);
-// The names of descent-map's destinations, 0 to explorer_destinations() - 1.
-int explorer_destinations();
-const char* explorer_destination_name(int where);
 // The largest number of cells on a side of a map.
 int explorer_map_side_limit();
 }

@@ -65,12 +65,17 @@ export async function openLibrary(createExplorer) {
         line: c('line', null, n(5)),
         numberText: c('number_text', 'string', ['number']),
         grid: c('grid', null, n(7)),
-        mapRow: c('map_row', 'number', n(13)),
+        mapRow: c('map_row', 'number', n(14)),
         cellStart: c('cell_start', null, n(9)),
+        mapBegin: c('map_begin', null, n(7)),
+        mapTake: c('map_take', 'number', n(4)),
+        mapLegend: c('map_legend', 'number'),
+        mapLegendName: c('map_legend_name', 'string', ['number']),
+        mapLegendText: c('map_legend_text', 'string', ['number']),
+        mapLegendCells: c('map_legend_cells', 'number', ['number']),
+        mapLegendHue: c('map_legend_hue', null, n(2)),
         mapColours: c('map_colours', null, n(5)),
         scaleTop: c('scale_top', 'number', ['number']),
-        destinations: c('destinations', 'number'),
-        destinationName: c('destination_name', 'string', ['number']),
         mapSideLimit: c('map_side_limit', 'number'),
     };
     // Doubles of the module's memory, copied out.
@@ -218,15 +223,20 @@ export async function openLibrary(createExplorer) {
             });
         },
 
+        // A row of descent-map's grid on the function set: how each cell's
+        // descent ended (0 converged, 1 left_area, 2 cycle, 3 stopped,
+        // 4 fault), the point it reached and its N.
         mapRow(p, win, width, height, row) {
-            return withBuffer(5 * width, (ptr) => {
-                const nPtr = ptr;
-                const wherePtr = ptr + 4 * width;
+            return withBuffer(21 * width, (ptr) => {
+                const endsPtr = ptr;
+                const nPtr = ptr + 16 * width;
+                const endingPtr = nPtr + 4 * width;
                 const largest = api.mapRow(p.e, p.h, p.uoo, p.search, win.x0, win.x1, win.y0, win.y1, width,
-                    height, row, wherePtr, nPtr);
+                    height, row, endingPtr, endsPtr, nPtr);
                 return {
                     row,
-                    where: new Uint8Array(m.HEAPU8.buffer, wherePtr, width).slice(),
+                    ending: new Uint8Array(m.HEAPU8.buffer, endingPtr, width).slice(),
+                    ends: doubles(endsPtr, 2 * width),
                     n: new Int32Array(m.HEAP32.buffer, nPtr, width).slice(),
                     largest,
                 };
@@ -240,22 +250,46 @@ export async function openLibrary(createExplorer) {
             });
         },
 
-        // descent-map's colours of the cells on the scale up to top, as RGBA.
+        // The destinations of a map of the function set, sorted as
+        // descent-map sorts them: begin, then take each row in its order
+        // (a map-row answer); take returns { where: Int32Array, recolour },
+        // recolour true where the hues of the rows taken before changed.
+        mapBegin: (e, win, width, height) => api.mapBegin(e, win.x0, win.x1, win.y0, win.y1, width, height),
+        mapTake(answer) {
+            const width = answer.n.length;
+            return withBuffer(21 * width, (ptr) => {
+                const endsPtr = ptr;
+                const wherePtr = ptr + 16 * width;
+                const endingPtr = wherePtr + 4 * width;
+                m.HEAPF64.set(answer.ends, endsPtr / 8);
+                m.HEAPU8.set(answer.ending, endingPtr);
+                const recolour = api.mapTake(endingPtr, endsPtr, width, wherePtr) === 1;
+                return { where: new Int32Array(m.HEAP32.buffer, wherePtr, width).slice(), recolour };
+            });
+        },
+        // The rows of the map's legend so far: [{ name, text, cells, hue: 'rgb(r,g,b)' }].
+        mapLegend() {
+            return Array.from({ length: api.mapLegend() }, (_, k) => {
+                const rgb = withBuffer(3, (ptr) => (api.mapLegendHue(k, ptr), Array.from(m.HEAPU8.subarray(ptr, ptr + 3))));
+                return { name: api.mapLegendName(k), text: api.mapLegendText(k), cells: api.mapLegendCells(k), hue: `rgb(${rgb.join(',')})` };
+            });
+        },
+
+        // descent-map's colours of the cells (destinations and N) of the map begun, on the scale up to top, as RGBA.
         mapColours(where, n, top) {
             const count = where.length;
-            return withBuffer(9 * count, (ptr) => {
+            return withBuffer(12 * count, (ptr) => {
                 const nPtr = ptr;
                 const wherePtr = ptr + 4 * count;
-                const rgbaPtr = wherePtr + count;
+                const rgbaPtr = wherePtr + 4 * count;
                 m.HEAP32.set(n, nPtr / 4);
-                m.HEAPU8.set(where, wherePtr);
+                m.HEAP32.set(where, wherePtr / 4);
                 api.mapColours(wherePtr, nPtr, count, top, rgbaPtr);
                 return new Uint8ClampedArray(m.HEAPU8.buffer, rgbaPtr, 4 * count).slice();
             });
         },
 
         scaleTop: (largest) => api.scaleTop(largest),
-        destinationNames: () => Array.from({ length: api.destinations() }, (_, i) => api.destinationName(i)),
         mapSideLimit: () => api.mapSideLimit(),
         // The bytes of the module's memory, for the page's tests of its bounds.
         memoryBytes: () => m.HEAPU8.length,

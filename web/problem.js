@@ -1,13 +1,10 @@
 // The function the page descends on, as the library read it: its name and
 // formula as the title, the function box and the explanation show them,
-// its landmarks (minima, saddles and maxima) as the plane marks them, the
-// window that shows them, and the names of the map's hues. Jn, built in,
-// keeps the home view and the hues it has always had.
+// its landmarks (minima, saddles and maxima) as the plane marks them, and
+// the window that shows them. Jn keeps the home view it has always had.
 
 // The home view of Jn: the default start (7, 1), both minima and the saddle.
 const JN_HOME = Object.freeze({ cx: 2.75, cy: 0.9, span: 11.5 });
-// The map's hues for Jn, in the order of descent-map's destinations, as the legend names them.
-const JN_HUES = ['blue: to (−1, 1)', 'vermilion: to (1, 1)', 'green: elsewhere', 'grey: out of the area', 'purple: stopped', 'yellow: a fault'];
 
 // A formula of the language as a title sets it: whole powers raised
 // ("x^2" as "x²", "x^-3" as "x⁻³"), minus signs as minus signs, and the
@@ -49,7 +46,6 @@ export function problemOf(about, texts) {
         titleHtml: jn ? `J<sub>n</sub>(x, y) = ${html}` : about.name ? `${name}, f(x, y) = ${html}` : `f(x, y) = ${html}`,
         landmarks: about.landmarks,
         window: about.window,
-        hues: JN_HUES,
     });
 }
 

@@ -256,19 +256,28 @@ export function createViews(page) {
         }
         const t = map.timing;
         const size = map.size;
-        const names = library.destinationNames();
-        const counts = map.counts();
-        const cells = counts.reduce((a, b) => a + b, 0) || 1;
-        const shares = names.map((name, i) => (counts[i] ? `${name} ${((100 * counts[i]) / cells).toFixed(1)}%` : '')).filter(Boolean).join(', ');
+        const legendRows = map.counts();
+        const cells = legendRows.reduce((a, r) => a + r.cells, 0) || 1;
+        const shares = legendRows.filter((r) => r.cells).map((r) => `${r.name} ${((100 * r.cells) / cells).toFixed(1)}%`).join(', ');
         setWords(
             status,
             (map.complete() ? `Map: ${size} × ${size} starts in ${((t.done - t.began) / 1000).toFixed(2)} s. ` : `Map: computing, ${map.rowsDone} of ${size} rows. `) +
             `Shares${map.complete() ? '' : ' so far'}: ${shares || 'none yet'}.` +
             (map.failure ? ` A worker failed (${map.failure}); its row went again.` : ''),
         );
-        setWords(legend, `descent-map's hues: where each start went (${page.problem().hues.join(', ')}); the shade is N, 1 to ${count(map.top)}, on a log scale. Click a cell to start there.`);
+        // descent-map's hues, each with its swatch and what it stands for.
+        legend.textContent = 'descent-map\'s hues, where each start went: ';
+        legendRows.forEach((r, i) => {
+            const item = doc.createElement('span');
+            item.className = 'hue';
+            const swatch = doc.createElement('span');
+            swatch.className = 'hue-swatch';
+            swatch.style.background = r.hue;
+            item.append(swatch, `${r.text}${i + 1 < legendRows.length ? ';' : '.'}`);
+            legend.append(item, ' ');
+        });
+        legend.append(`The shade is N, 1 to ${count(map.top)}, on a log scale. Click a cell to start there.`);
     }
-
 
     return {
         view,

@@ -122,7 +122,7 @@ const Case kRuns[] = {
     {"default, dichotomy", "jn", "", 1e-6, 0.001, 1000, 7, 1, 1},
     {"long scans", "jn", "", 1e-6, 1e-7, 1000, 7, 1, 0},
     {"from the valley", "jn", "", 1e-7, 0.002, 80, -2.5, 3, 1},
-    {"rosenbrock", "rosenbrock", "", 1e-6, 0.001, 100, -1.2, 1, 0},
+    {"rosenbrock", "rosenbrock", "", 1e-6, 0.001, 100, 2, 2, 0},
     {"himmelblau, dichotomy", "himmelblau", "", 1e-7, 0.01, 100, 0.5, -4, 1},
     {"bowl, long scans", "bowl", "", 1e-6, 2e-6, 100, 5, 1, 0},
     {"Jn typed with its gradient", "(y - x^2)^2 + (1 - x^2)^2", "-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2", 1e-6,
@@ -249,9 +249,11 @@ TEST(ExplorerDetail, AMapRowHasTheIterationsOfTheMethod)
     for (int search : {0, 1}) {
         SCOPED_TRACE(search);
         for (int row : {0, 5, 11, 15}) {
-            std::uint8_t where[16];
+            std::uint8_t ending[16];
+            double ends[32];
             std::int32_t n[16];
-            const int largest = explorer_map_row(1e-6, 0.001, 1000, search, -2, 2, -1.5, 2.5, 16, 16, row, where, n);
+            const int largest =
+                explorer_map_row(1e-6, 0.001, 1000, search, -2, 2, -1.5, 2.5, 16, 16, row, ending, ends, n);
             int expected_largest = 0;
             for (int col = 0; col < 16; ++col) {
                 const double start[2] = {-2 + 0.125 * (2 * col + 1), 2.5 - 0.125 * (2 * row + 1)};
@@ -263,6 +265,8 @@ TEST(ExplorerDetail, AMapRowHasTheIterationsOfTheMethod)
                 double end[2];
                 unguarded::Gradient(start, end, search == 1 ? Search::dichotomy : Search::golden);
                 EXPECT_EQ(n[col], N) << "row " << row << " col " << col;
+                EXPECT_EQ(ends[2 * col], end[0]) << "row " << row << " col " << col;
+                EXPECT_EQ(ends[2 * col + 1], end[1]) << "row " << row << " col " << col;
                 expected_largest = std::max(expected_largest, N);
             }
             EXPECT_EQ(largest, expected_largest) << "row " << row;

@@ -126,16 +126,15 @@ function wasmAnswer(line) {
 function bothAnswer(lines) {
     const native = spawnSync(opt.native, [], { input: lines.join('\n') + '\n', encoding: 'utf8', maxBuffer: 1 << 29 });
     check(native.status === 0, 'the native explorer_cases runs', native.stderr);
-    const theirs = native.stdout;
     const mine = lines.map(wasmAnswer);
-    // The native answers split as the module's are.
-    const split = [];
-    let at = 0;
-    for (const block of mine) {
-        split.push(theirs.slice(at, at + block.length));
-        at += block.length;
+    // Each native answer ends with a line "~".
+    const theirs = [];
+    let block = '';
+    for (const line of native.stdout.split('\n').slice(0, -1)) {
+        if (line !== '~') block += line + '\n';
+        else theirs.push(block), (block = '');
     }
-    return { mine, theirs: split, rest: theirs.slice(at) };
+    return { mine, theirs: theirs.slice(0, lines.length), rest: theirs.slice(lines.length).join('') + block };
 }
 
 // Two answers alike: byte for byte, but for the angle of a detail, an arc
@@ -219,7 +218,11 @@ const libraryLines = typedRuns(LIBRARY_CALLS, []);
 libraryLines.push('function log(x) + y^2', runLine([1e-6, 0.001, 1000, 7, 1, 0]));
 libraryLines.push('function exp(x^2) + y^2', runLine([1e-6, 0.001, 1000, 30, 1, 0]), runLine([1e-6, 0.1, 1000, 20, 1, 1]));
 const library = bothAnswer(libraryLines);
-const endingOf = (answer) => answer.split('\n').slice(0, 2).join('\n');
+// How it ended, and the kind of a fault: a cycle's length, an end's last digits may differ.
+const endingOf = (answer) => {
+    const [ending, message] = answer.split('\n');
+    return ending === 'ending fault' ? `${ending}\n${message}` : ending;
+};
 libraryLines.forEach((line, i) => {
     if (line.startsWith('run'))
         same(endingOf(library.mine[i]), endingOf(library.theirs[i]), `a function of the C library, ${libraryLines.slice(0, i + 1).filter((l) => l.startsWith('function')).pop()}: ${line}: it ends as the native build ends it`);
@@ -345,7 +348,7 @@ for (const [e, h, uoo, x, y, search] of plotRuns) {
 // the dichotomy, a function with its gradient given, and one that divides 0
 // by 0 at its start.
 for (const [f, g, [e, h, uoo, x, y, search]] of [
-    ['rosenbrock', '', [1e-6, 0.001, 100, -1.2, 1, 0]],
+    ['rosenbrock', '', [1e-6, 0.001, 100, 2, 2, 0]],
     ['himmelblau', '', [1e-6, 0.001, 1000, 7, 1, 1]],
     ['x^2 + 10*y^2', '2*x; 20*y', [1e-6, 0.001, 100, 5, 1, 0]],
     ['(x^2 - y^2)/(x - y) + x^2', '', [1e-6, 0.001, 1000, 1, 1, 0]],
@@ -387,12 +390,13 @@ const started = doubles(number('iteration_row')(), ROW.length + 4);
 same(JSON.stringify([started[ROW.length], started[ROW.length + 1]]), JSON.stringify([last[1], last[2]]), 'it starts where the last row ended');
 
 // A map row against descent-map's: the iterations of each cell and the largest.
-const mapRow = m.cwrap('explorer_map_row', 'number', n(13));
+const mapRow = m.cwrap('explorer_map_row', 'number', n(14));
 const cells = mapCells(opt.map, ['--size', '32,32']);
-const buffer = m._malloc(5 * 32);
+const buffer = m._malloc(21 * 32);
+const [nAt, endsAt, endingAt] = [buffer, buffer + 4 * 32, buffer + 20 * 32];
 for (const search of [0]) {
     for (const row of [0, 9, 17, 31]) {
-        const largest = mapRow(1e-6, 0.001, 1000, search, -2, 2, -1.5, 2.5, 32, 32, row, buffer + 4 * 32, buffer);
+        const largest = mapRow(1e-6, 0.001, 1000, search, -2, 2, -1.5, 2.5, 32, 32, row, endingAt, endsAt, nAt);
         const mine = Array.from(new Int32Array(m.HEAP32.buffer, buffer, 32));
         const theirs = cells.filter((c) => c.row === row).map((c) => c.N);
         same(JSON.stringify(mine), JSON.stringify(theirs), `map row ${row}: the cells' N are descent-map's`);
@@ -403,7 +407,7 @@ for (const search of [0]) {
 same(setFunction('himmelblau', ''), 1, 'himmelblau is read');
 const himmelblauCells = mapCells(opt.map, ['--function', 'himmelblau', '--x', '-5,5', '--y', '-5,5', '--size', '32,32']);
 for (const row of [0, 13, 31]) {
-    const largest = mapRow(1e-6, 0.001, 1000, 0, -5, 5, -5, 5, 32, 32, row, buffer + 4 * 32, buffer);
+    const largest = mapRow(1e-6, 0.001, 1000, 0, -5, 5, -5, 5, 32, 32, row, endingAt, endsAt, nAt);
     const mine = Array.from(new Int32Array(m.HEAP32.buffer, buffer, 32));
     const theirs = himmelblauCells.filter((c) => c.row === row).map((c) => c.N);
     same(JSON.stringify(mine), JSON.stringify(theirs), `himmelblau's map row ${row}: the cells' N are descent-map's`);
