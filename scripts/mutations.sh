@@ -210,8 +210,8 @@ V=src/ray.cpp
 mutation "UseBlockWidth ignores its argument" $V 'void UseBlockWidth(int n)' \
     'width = n < 0 || n > Widest() ? Widest() : n;' 'width = Widest();' lib
 mutation "BlockWidths returns 1" $V 'int BlockWidths()' 'return Widest() + 1;' 'return 1;' lib
-mutation "the four lanes' width walks the points made ahead in two" $V 'std::uint64_t Ray::BlocksOfMadePoints(' \
-    'case 1: return avx2::BlocksOfMadePoints' 'case 1: return sse2::BlocksOfMadePoints' lib
+mutation "the four lanes' width walks in two" $V 'std::uint64_t OfWidth(' \
+    'case 1: return walk(avx2::Walks{});' 'case 1: return walk(sse2::Walks{});' lib
 mutation "the trap holder without flags keeps the faults it held" $L 'class TrapsHeld' \
     '~TrapsHeld() { RestoreFaults(faults_); }' '~TrapsHeld() {}' explorer
 

@@ -214,32 +214,36 @@ void UseBlockWidth(int n)
 
 std::uint64_t BlockWalksWith(int n) { return n >= 0 && n < 3 ? walks[n] : 0; }
 
-std::uint64_t Ray::BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
-                                  std::uint64_t& made) const
+namespace {
+
+// What walk returns of the walks of the width this thread uses: walk takes
+// the instruction set's Walks and calls the one it needs.
+template <class Walk>
+std::uint64_t OfWidth(Walk walk)
 {
 #if defined(__x86_64__) || defined(__i386__)
     switch (Width()) {
-    case 2: return avx512::BlocksInBinade(*this, w, D, most, lim, made);
-    case 1: return avx2::BlocksInBinade(*this, w, D, most, lim, made);
-    default: return sse2::BlocksInBinade(*this, w, D, most, lim, made);
+    case 2: return walk(avx512::Walks{});
+    case 1: return walk(avx2::Walks{});
+    default: return walk(sse2::Walks{});
     }
 #else
-    return portable::BlocksInBinade(*this, w, D, most, lim, made);
+    return walk(portable::Walks{});
 #endif
+}
+
+}  // namespace
+
+std::uint64_t Ray::BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                  std::uint64_t& made) const
+{
+    return OfWidth([&](auto walks) { return walks.InBinade(*this, w, D, most, lim, made); });
 }
 
 std::uint64_t Ray::BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
                                       std::uint64_t& made) const
 {
-#if defined(__x86_64__) || defined(__i386__)
-    switch (Width()) {
-    case 2: return avx512::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    case 1: return avx2::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    default: return sse2::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    }
-#else
-    return portable::BlocksOfMadePoints(*this, w, s, most, lim, made);
-#endif
+    return OfWidth([&](auto walks) { return walks.OfMadePoints(*this, w, s, most, lim, made); });
 }
 
 void Ray::Values(const double* alf, double* value, int n) const
@@ -259,30 +263,14 @@ std::uint64_t TypedRay::BlocksInBinade(line::ScanState& w, double D, std::uint64
     // A point of the walk may fault: the faults of the walk are held, and
     // the point is left to the scan's own evaluation.
     const line::TrapsHeld held;
-#if defined(__x86_64__) || defined(__i386__)
-    switch (Width()) {
-    case 2: return avx512::BlocksInBinade(*this, w, D, most, lim, made);
-    case 1: return avx2::BlocksInBinade(*this, w, D, most, lim, made);
-    default: return sse2::BlocksInBinade(*this, w, D, most, lim, made);
-    }
-#else
-    return portable::BlocksInBinade(*this, w, D, most, lim, made);
-#endif
+    return OfWidth([&](auto walks) { return walks.InBinade(*this, w, D, most, lim, made); });
 }
 
 std::uint64_t TypedRay::BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
                                            std::uint64_t& made) const
 {
     const line::TrapsHeld held;
-#if defined(__x86_64__) || defined(__i386__)
-    switch (Width()) {
-    case 2: return avx512::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    case 1: return avx2::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    default: return sse2::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    }
-#else
-    return portable::BlocksOfMadePoints(*this, w, s, most, lim, made);
-#endif
+    return OfWidth([&](auto walks) { return walks.OfMadePoints(*this, w, s, most, lim, made); });
 }
 
 void TypedRay::Values(const double* alf, double* value, int n) const

@@ -81,6 +81,29 @@ const FigureRun kFigureRuns[] = {
 
 class Plot : public BlockTest {};
 
+// The ticks of an axis are written in full where their whole part is short:
+// 100 is "100", not "1e+02", whatever the step; far out the exponent reads
+// better.
+TEST(Ticks, AreWrittenInFullUpToAMillion)
+{
+    struct Case {
+        double lo, span, side;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {100, 100, 150, {"100", "150", "200"}},
+        {-150, 300, 760, {"-150", "-100", "-50", "0", "50", "100", "150"}},
+        {0, 0.5, 150, {"0", "0.2", "0.4"}},
+        {2e7, 1e7, 150, {"2e+07", "2.5e+07", "3e+07"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        for (const Tick& t : Ticks(c.lo, c.span, c.side, true))
+            texts.push_back(t.text);
+        EXPECT_EQ(texts, c.texts) << c.lo << " " << c.span;
+    }
+}
+
 TEST_F(Plot, RecordedDescentEndsWhereGradientEnds)
 {
     for (const auto& c : kRuns) {
