@@ -265,30 +265,46 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
     ctx.restore();
     // Its scale: the width of the square of the plane it shows.
     labels.block({ x, y, w: side, h: side });
-    groundText(ctx, `close-up, ${c.widthText} wide`, x + 4, y + side - 9, COLOURS.closeUp, { size: 11 });
+    // A small close-up keeps its width alone, inside its square.
+    ctx.save();
+    ctx.font = `11px ${FONT}`;
+    const long = `close-up, ${c.widthText} wide`;
+    const scale = ctx.measureText(long).width <= side - 10 ? long : `${c.widthText} wide`;
+    ctx.restore();
+    groundText(ctx, scale, x + 4, y + side - 9, COLOURS.closeUp, { size: 11 });
 }
 
-// The corner of the plane for the close-up: the one that covers the fewest
-// of the points that must stay in view.
+// The corner of the plane for the close-up: one that covers none of the
+// points that must stay in view (the landmarks, the start, the end), at
+// its full size or made smaller, down to under half of it but not below
+// 64 pixels; where every corner covers one at every size, the corner of
+// full size that covers the fewest.
 function closeUpBox(scene, keep) {
-    const side = Math.round(Math.min(scene.width * 0.38, scene.height * 0.45, 300));
+    const full = Math.round(Math.min(scene.width * 0.38, scene.height * 0.45, 300));
     const m = 8;
-    const corners = [
+    const corners = (side) => [
         { x: scene.width - side - m, y: m },
         { x: m, y: m },
         { x: scene.width - side - m, y: scene.height - side - 28 },
         { x: 46, y: scene.height - side - 28 },
     ];
-    let best = corners[0];
+    const covered = (corner, side) =>
+        keep.filter(([px, py]) => px >= corner.x - 12 && px <= corner.x + side + 12 && py >= corner.y - 12 && py <= corner.y + side + 12).length;
+    const sides = [1, 0.82, 0.66, 0.54, 0.45].map((f) => Math.round(full * f)).filter((side, i) => i === 0 || side >= 64);
+    for (const side of sides) {
+        const free = corners(side).find((corner) => covered(corner, side) === 0);
+        if (free) return { ...free, side };
+    }
+    let best = null;
     let least = Infinity;
-    for (const corner of corners) {
-        const covered = keep.filter(([px, py]) => px >= corner.x - 12 && px <= corner.x + side + 12 && py >= corner.y - 12 && py <= corner.y + side + 12).length;
-        if (covered < least) {
-            least = covered;
+    for (const corner of corners(full)) {
+        const n = covered(corner, full);
+        if (n < least) {
+            least = n;
             best = corner;
         }
     }
-    return { ...best, side };
+    return { ...best, side: full };
 }
 
 // Draws the plane. scene: { width, height, ratio, view, contours (lines of

@@ -21,6 +21,8 @@ export function pageProbe(p) {
         functionRefusal: p.functionRefusal,
         view: () => views.view(),
         planeWindow: () => views.planeWindow(),
+        // The close-up's square in the plane's pixels ({ x, y, side }), or null.
+        closeUpBox: () => views.closeUpBox(),
         // Resolves once the page shows the run of its inputs with its
         // iteration, or a refusal or a failure, and the pins are in.
         settled: async () => {

@@ -43,7 +43,7 @@ export function problemOf(about, texts) {
         explanation: about.explanation,
         mayDiffer: about.mayDiffer,
         // The title's formula in HTML.
-        titleHtml: jn ? `J<sub>n</sub>(x, y) = ${html}` : about.name ? `${name}, f(x, y) = ${html}` : `f(x, y) = ${html}`,
+        titleHtml: jn ? `J<sub>n</sub>(x,\u00a0y) = ${html}` : about.name ? `${name}, f(x,\u00a0y) = ${html}` : `f(x,\u00a0y) = ${html}`,
         landmarks: about.landmarks,
         window: about.window,
     });

@@ -17,14 +17,15 @@ import { Path } from './path.js';
 import { fit } from './canvas.js';
 import { num, count, plural, setWords } from './numbers.js';
 
-// The legend's words for the marks of the landmarks the function has.
+// The legend's words for the marks of the landmarks the function has, each
+// mark kept on the line of its word.
 function marksText(landmarks) {
     const kinds = new Set(landmarks.map((l) => l.kind));
     const many = (kind) => landmarks.filter((l) => l.kind === kind).length > 1;
     const words = [
-        ['minimum', many('minimum') ? '✕ minima' : '✕ minimum'],
-        ['saddle', many('saddle') ? '◆ saddles' : '◆ saddle'],
-        ['maximum', many('maximum') ? '▲ maxima' : '▲ maximum'],
+        ['minimum', many('minimum') ? '✕\u00a0minima' : '✕\u00a0minimum'],
+        ['saddle', many('saddle') ? '◆\u00a0saddles' : '◆\u00a0saddle'],
+        ['maximum', many('maximum') ? '▲\u00a0maxima' : '▲\u00a0maximum'],
     ].filter(([k]) => kinds.has(k));
     return words.length ? ` ${words.map(([, w]) => w).join(', ')}.` : '';
 }
@@ -148,9 +149,11 @@ export function createViews(page) {
         };
     }
 
+    // The close-up's square on the plane as last drawn, or null.
+    let closeUpBox = null;
     function drawPlaneNow() {
         const { ctx, width, height, ratio } = fit(plane);
-        drawPlane(ctx, planeScene(width, height, ratio), layers);
+        closeUpBox = drawPlane(ctx, planeScene(width, height, ratio), layers).closeUpBox;
     }
 
     let barKey = '';
@@ -251,7 +254,7 @@ export function createViews(page) {
         const legend = $('plane-legend');
         if (!state.map || !map.window) {
             status.textContent = '';
-            setWords(legend, `Contours of ${page.problem().name} (colour bar below).${marksText(page.problem().landmarks)} Dashed green: the area of radius Uoo; ■ the end. The path is black; the iteration looked at, purple.`);
+            setWords(legend, `Contours of ${page.problem().name} (colour bar below).${marksText(page.problem().landmarks)} Dashed green: the area of radius Uoo; ■\u00a0the end. The path is black; the iteration looked at, purple.`);
             return;
         }
         const t = map.timing;
@@ -273,7 +276,9 @@ export function createViews(page) {
             const swatch = doc.createElement('span');
             swatch.className = 'hue-swatch';
             swatch.style.background = r.hue;
-            item.append(swatch, `${r.text}${i + 1 < legendRows.length ? ';' : '.'}`);
+            const words = doc.createElement('span');
+            setWords(words, `${r.text}${i + 1 < legendRows.length ? ';' : '.'}`);
+            item.append(swatch, words);
             legend.append(item, ' ');
         });
         legend.append(`The shade is N, 1 to ${count(map.top)}, on a log scale. Click a cell to start there.`);
@@ -282,6 +287,7 @@ export function createViews(page) {
     return {
         view,
         planeWindow: () => windowOf(view(), plane.clientWidth, plane.clientHeight),
+        closeUpBox: () => closeUpBox,
         shownPath,
         startPoint,
         lastIteration,

@@ -76,6 +76,20 @@ const textOf = (id) => evaluate(`document.getElementById(${JSON.stringify(id)}).
 const click = (id) => evaluate(`document.getElementById(${JSON.stringify(id)}).click()`);
 const DEFAULTS = { e: '1e-6', h: '0.001', uoo: '1000', x: '7', y: '1', search: 'golden' };
 
+// The landmarks in view that the close-up hides: their labels.
+const hiddenLandmarks = () =>
+    evaluate(`(() => {
+        const box = window.explorer.closeUpBox();
+        const plane = document.getElementById('plane').getBoundingClientRect();
+        if (!box) return '';
+        return window.explorer.problem().landmarks.filter((m) => {
+            const [cx, cy] = window.explorer.clientPoint(m.x, m.y);
+            const [x, y] = [cx - plane.left, cy - plane.top];
+            const inView = x >= 0 && y >= 0 && x <= plane.width && y <= plane.height;
+            return inView && x >= box.x && x <= box.x + box.side && y >= box.y && y <= box.y + box.side;
+        }).map((m) => m.text).join(', ');
+    })()`);
+
 // The file a download button hands over, once it has.
 async function downloadOf(id) {
     const before = await evaluate('window.explorer.downloaded().count');
@@ -420,7 +434,7 @@ for (const [f, g] of [
     ['x^2 + 10*y^2', ''],
     ['x^2 + 10*y^2', '2*x; 20*y'],
     ['(1 - x)^2 + 100*(y - x^2)^2', ''],
-    ['abs(x - 1) + 2*abs(y) + (x*y)^2/4', ''],
+    ['abs(x - 1)^3 + 2*abs(y)^3 + (x*y)^2/4', ''],
     ['sqrt(1 + x^2 + y^2) - 1/(1 + x^-2 + y^2)', ''],
     ['(x^2 + y - 11)^2 + (x + y^2 - 7)^2', ''],
     ['(y - x^2)^2 + (1 - x^2)^2', '-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2'],
@@ -455,7 +469,7 @@ same(await textOf('result'), descent(opt.descent, DEFAULTS, fnArgs('himmelblau',
 check((await textOf('formula')).replace(/\u00a0/g, ' ').startsWith('himmelblau, f(x, y) = (x² + y − 11)²'), 'the title shows the classic\'s formula', await textOf('formula'));
 check((await textOf('function-formula')).includes('f(x, y) = (x^2 + y - 11)^2 + (x + y^2 - 7)^2'), 'the formula is shown as the library prints it', await textOf('function-formula'));
 same(await evaluate('window.explorer.problem().landmarks.length'), 9, 'himmelblau has its nine landmarks');
-check((await textOf('plane-legend')).includes('✕ minima, ◆ saddles, ▲ maximum'), 'the legend names the kinds of its landmarks', await textOf('plane-legend'));
+check((await textOf('plane-legend')).replace(/\u00a0/g, ' ').includes('✕ minima, ◆ saddles, ▲ maximum'), 'the legend names the kinds of its landmarks', await textOf('plane-legend'));
 const classicView = await evaluate('window.explorer.view()');
 const classicWindow = await evaluate('window.explorer.planeWindow()');
 check(classicWindow.x0 <= -5 && classicWindow.x1 >= 7 && classicWindow.y0 <= -5 && classicWindow.y1 >= 5, 'the view holds the classic\'s window and the start', JSON.stringify(classicView));
@@ -463,7 +477,7 @@ check((await evaluate('location.hash')).includes('f=himmelblau'), 'the hash name
 await shot('classic');
 
 // A bad expression: descent's message and its column, and nothing else changes.
-const before = { result: await textOf('result'), title: await textOf('formula'), params: await evaluate('window.explorer.params()') };
+const before = { result: await textOf('result'), title: await textOf('formula'), described: await textOf('function-formula'), params: await evaluate('window.explorer.params()') };
 for (const [f, g, part, column, marked] of [
     ['x^2 + 3**y', '', 'function', 9, '*'],
     ['x^2 + (y', '', 'function', 9, ' '],
@@ -479,6 +493,8 @@ for (const [f, g, part, column, marked] of [
     same(await evaluate(`document.getElementById('${part}').getAttribute('aria-invalid')`), 'true', `${f} ${g}: the ${part} box is marked`);
     same(await textOf('result'), before.result, `${f} ${g}: the last good run stays shown`);
     same(await textOf('formula'), before.title, `${f} ${g}: the title stays the function descended`);
+    same(await textOf('function-formula'), before.described, `${f} ${g}: the formula beside the boxes stays the function descended`);
+    same(await evaluate(`(() => { const c = document.querySelector('#${part}-message .excerpt'); return c.scrollHeight <= c.clientHeight; })()`), true, `${f} ${g}: the excerpt fits without a scroll bar`);
     same(JSON.stringify(await evaluate('window.explorer.params()')), JSON.stringify(before.params), `${f} ${g}: nothing runs`);
     if (part === 'function' && column === 9 && marked === '*') await shot('bad-expression');
 }
@@ -506,6 +522,10 @@ for (const [hash, what, checks] of [
     ['#f=x%5E2%20%2B%203**y', 'an expression that cannot be read', async () => {
         check((await textOf('function-message')).startsWith('descent: --function: at column 9: expected'), 'the link\'s bad expression is marked with descent\'s message', await textOf('function-message'));
         check((await textOf('result')) !== '', 'and the page descends on the function it has');
+    }],
+    ['#f=x%5E2&g=2*x', 'a gradient that cannot be read', async () => {
+        same(await textOf('gradient-message'), descent(opt.descent, DEFAULTS, fnArgs('x^2', '2*x')).stderr, 'the link\'s bad gradient is marked with descent\'s message');
+        same(await evaluate("document.getElementById('gradient').getAttribute('aria-invalid')"), 'true', 'and its box is marked');
     }],
 ]) {
     await open(hash);
@@ -546,6 +566,7 @@ for (let row = 0; row < 64; ++row) {
 same(hrows, 64, 'every row of himmelblau\'s map has descent-map\'s N');
 const basins = await textOf('plane-legend');
 check(['minimum (3, 2)', 'minimum (-2.81, 3.13)', 'minimum (-3.78, -3.28)', 'minimum (3.58, -1.85)'].every((m) => basins.includes(m)), 'the map\'s legend names himmelblau\'s four basins', basins);
+same(await hiddenLandmarks(), '', 'the close-up hides none of himmelblau\'s landmarks on its map');
 await shot('map-himmelblau');
 
 // ---- The layout at a phone's, a laptop's and a wide screen's width
@@ -560,7 +581,7 @@ for (const [width, height] of [
     const at = `at ${width} px`;
     same(await evaluate('document.documentElement.scrollWidth <= innerWidth'), true, `${at}: nothing is wider than the screen`);
     same(await evaluate("(() => { const s = document.getElementById('search'); return s.scrollWidth <= s.clientWidth + 1 && s.getBoundingClientRect().right <= innerWidth; })()"), true, `${at}: the search select is not clipped`);
-    same(await evaluate("document.getElementById('formula').getClientRects().length"), 1, `${at}: the title's formula is on one line`);
+    same(await evaluate("(() => { const f = document.getElementById('formula'); return f.getBoundingClientRect().height < 2 * parseFloat(getComputedStyle(f).fontSize); })()"), true, `${at}: the title's formula is on one line`);
     same(await evaluate("(() => { const tops = [...document.querySelectorAll('#play .group:first-child button, #previous-cut, #next-cut')].map((b) => Math.round(b.getBoundingClientRect().top)); return new Set(tops.slice(0, 5)).size === 1 && tops[5] === tops[6]; })()"), true, `${at}: the play and pass buttons keep to their lines`);
     same(await evaluate("[...document.querySelectorAll('.number')].filter((n) => n.getClientRects().length > 1).map((n) => n.textContent).join(' ')"), '', `${at}: no number wraps inside itself`);
     same(await evaluate("['classic', 'function', 'gradient'].every((id) => { const r = document.getElementById(id).getBoundingClientRect(); return r.width > 0 && r.right <= innerWidth; })"), true, `${at}: the function's menu and boxes are in view`);
@@ -568,6 +589,8 @@ for (const [width, height] of [
         same(await evaluate(`(() => { const r = document.getElementById('${id}').getBoundingClientRect(); return r.width > 0 && r.height > 0; })()`), true, `${at}: #${id} is there`);
     await shot(`layout-${width}`, width < 600);
     await open('#f=himmelblau&u0=1,-1&it=2');
+    same(await hiddenLandmarks(), '', `${at}: the close-up hides none of himmelblau's landmarks`);
+    check((await evaluate("document.getElementById('formula').textContent")).startsWith('himmelblau, f(x,\u00a0y) = '), `${at}: the title keeps f(x, y) whole`);
     await shot(`layout-${width}-himmelblau`, width < 600);
 }
 await browser.size(1280, 900);
