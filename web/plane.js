@@ -101,7 +101,7 @@ function drawBase(layer, scene, xt, yt, px) {
     drawContours(c, scene.contours, scene.mapOn);
 }
 
-function drawContours(c, lines, overMap) {
+function drawContours(c, lines, overMap, scale = 1) {
     c.lineWidth = overMap ? 1.2 : 1;
     for (const line of lines) {
         // Over the map's hues the lines are white, so that the path stays the only dark line.
@@ -109,8 +109,8 @@ function drawContours(c, lines, overMap) {
         c.beginPath();
         const s = line.segments;
         for (let i = 0; i < s.length; i += 4) {
-            c.moveTo(s[i], s[i + 1]);
-            c.lineTo(s[i + 2], s[i + 3]);
+            c.moveTo(s[i] * scale, s[i + 1] * scale);
+            c.lineTo(s[i + 2] * scale, s[i + 3] * scale);
         }
         c.stroke();
     }
@@ -232,7 +232,8 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
         const l = layerCanvas(layer, side, side, scene.ratio);
         l.fillStyle = '#fff';
         l.fillRect(0, 0, side, side);
-        drawContours(l, c.contours, false);
+        // Its contours were traced for a square of c.side pixels; a smaller one shows them scaled.
+        drawContours(l, c.contours, false, side / c.side);
         for (const pin of scene.pins) strokePath(l, pixelsOf(pin.path, px, 1), pin.colour, 2, [7, 4]);
         const drawn = pixelsOf(c.path, px, 1);
         strokePath(l, drawn, COLOURS.path, 1.5);
@@ -265,13 +266,16 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
     ctx.restore();
     // Its scale: the width of the square of the plane it shows.
     labels.block({ x, y, w: side, h: side });
-    // A small close-up keeps its width alone, inside its square.
+    // A small close-up keeps its width alone, as wide as its square.
     ctx.save();
     ctx.font = `11px ${FONT}`;
     const long = `close-up, ${c.widthText} wide`;
     const scale = ctx.measureText(long).width <= side - 10 ? long : `${c.widthText} wide`;
     ctx.restore();
-    groundText(ctx, scale, x + 4, y + side - 9, COLOURS.closeUp, { size: 11 });
+    // Just outside the square, on the side away from the plane's edge, so
+    // that it covers none of the path inside.
+    const atTop = y < scene.height / 2;
+    labels.block(groundText(ctx, scale, x + 1, atTop ? y + side + 8 : y - 8, COLOURS.closeUp, { size: 11 }));
 }
 
 // The corner of the plane for the close-up: one that covers none of the
@@ -288,9 +292,13 @@ function closeUpBox(scene, keep) {
         { x: scene.width - side - m, y: scene.height - side - 28 },
         { x: 46, y: scene.height - side - 28 },
     ];
-    const covered = (corner, side) =>
-        keep.filter(([px, py]) => px >= corner.x - 12 && px <= corner.x + side + 12 && py >= corner.y - 12 && py <= corner.y + side + 12).length;
-    const sides = [1, 0.82, 0.66, 0.54, 0.45].map((f) => Math.round(full * f)).filter((side, i) => i === 0 || side >= 64);
+    // The square with a margin, and its caption's band outside it (drawCloseUp).
+    const covered = (corner, side) => {
+        const top = corner.y < scene.height / 2;
+        const [y0, y1] = [corner.y - (top ? 12 : 20), corner.y + side + (top ? 20 : 12)];
+        return keep.filter(([px, py]) => px >= corner.x - 12 && px <= corner.x + side + 12 && py >= y0 && py <= y1).length;
+    };
+    const sides = [...new Set([1, 0.82, 0.66, 0.54, 0.45].map((f, i) => (i === 0 ? full : Math.max(64, Math.round(full * f)))))];
     for (const side of sides) {
         const free = corners(side).find((corner) => covered(corner, side) === 0);
         if (free) return { ...free, side };
@@ -311,7 +319,7 @@ function closeUpBox(scene, keep) {
 // contours.js), contoursKey, mapOn, map: { canvas, window } or null, uoo,
 // landmarks, path (path.js), pathKey, start, end, endLabel,
 // picked: { from, to, nextG, angleText, label } of the iteration looked at,
-// pins: [{ key, colour, path }], closeUp: { win, contours, path, widthText } or null,
+// pins: [{ key, colour, path }], closeUp: { win, contours (traced for a square of side pixels), side, path, widthText } or null,
 // highlight: the part the explanation points at }.
 // layers: { base, path, closeUp }, canvases kept between frames.
 export function drawPlane(ctx, scene, layers) {
