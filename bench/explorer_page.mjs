@@ -3,8 +3,9 @@
 // them with performance.now(); typed input, a change of the start every
 // 1/60 s, each measured from the change until its run is drawn; and the
 // default map at 256 x 256 and 512 x 512: when its first row appears and
-// when it is complete, after switching it on. The script that starts it
-// says how many cores chromium may use.
+// when it is complete, after switching it on. Then the same on Jn typed in
+// with its gradient, and himmelblau's map. The script that starts it says
+// how many cores chromium may use.
 // Usage: node explorer_page.mjs index.html [SIZE...]
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -13,13 +14,38 @@ import { findChromium, launch } from '../tests/explorer/chromium.mjs';
 const [page, ...sizes] = process.argv.slice(2);
 const browser = await launch(findChromium());
 await browser.size(1280, 900);
-await browser.open(pathToFileURL(path.resolve(page)).href);
 const { evaluate } = browser;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-while (!(await evaluate("document.body !== null && document.body.dataset.ready === 'true'").catch(() => false))) await sleep(20);
-await evaluate('window.explorer.settled()');
 const ms = (v) => v.toFixed(2);
+async function open(hash) {
+    await browser.open('about:blank');
+    await browser.open(pathToFileURL(path.resolve(page)).href + hash);
+    while (!(await evaluate("document.body !== null && document.body.dataset.ready === 'true'").catch(() => false))) await sleep(20);
+    await evaluate('window.explorer.settled()');
+}
+async function maps(size, rounds, what) {
+    await evaluate('window.explorer.poolReady()');
+    for (let round = 1; round <= rounds; ++round) {
+        await evaluate(`document.getElementById('map-size').value = '${size}'; document.getElementById('map-size').dispatchEvent(new Event('change'))`);
+        await evaluate("document.getElementById('map-switch').click()");
+        while (!(await evaluate('window.explorer.mapComplete()'))) await sleep(5);
+        const t = await evaluate('window.explorer.mapTiming()');
+        console.log(`page: ${what}map ${size} x ${size}, round ${round}: first row after ${(t.firstRow - t.began).toFixed(0)} ms, complete after ${(t.done - t.began).toFixed(0)} ms`);
+        await evaluate("document.getElementById('map-switch').click()");
+        await sleep(100);
+    }
+}
 
+// Jn typed in with its gradient: its reruns and its map beside the built-in's.
+const typedJn = '#f=' + encodeURIComponent('(y - x^2)^2 + (1 - x^2)^2') + '&g=' + encodeURIComponent('-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2');
+await open(typedJn);
+const rt = await evaluate('window.explorer.benchmark(200)');
+console.log(`page: rerun and redraw of the default descent on Jn typed in, 200 reruns: median ${ms(rt.median)} ms (min ${ms(rt.min)}, 90% ${ms(rt.p90)}, max ${ms(rt.max)})`);
+await maps(sizes[0] ?? '256', 2, 'Jn typed in, ');
+await open('#f=himmelblau');
+await maps(sizes[0] ?? '256', 2, 'himmelblau, ');
+
+await open('');
 const r = await evaluate('window.explorer.benchmark(200)');
 console.log(`page: rerun and redraw of the default descent, 200 reruns: median ${ms(r.median)} ms (min ${ms(r.min)}, 90% ${ms(r.p90)}, max ${ms(r.max)})`);
 
@@ -59,16 +85,5 @@ const typed = await evaluate(`(async () => {
 })()`);
 console.log(`page: typed input, 240 changes at 60 a second: ${typed.handled} shown within two frames (${typed.shown} shown at all), each after median ${ms(typed.median)} ms (90% ${ms(typed.p90)}, max ${ms(typed.max)})`);
 
-await evaluate('window.explorer.poolReady()');
-for (const size of sizes.length ? sizes : ['256']) {
-    for (let round = 1; round <= 3; ++round) {
-        await evaluate(`document.getElementById('map-size').value = '${size}'; document.getElementById('map-size').dispatchEvent(new Event('change'))`);
-        await evaluate("document.getElementById('map-switch').click()");
-        while (!(await evaluate('window.explorer.mapComplete()'))) await sleep(5);
-        const t = await evaluate('window.explorer.mapTiming()');
-        console.log(`page: map ${size} x ${size}, round ${round}: first row after ${(t.firstRow - t.began).toFixed(0)} ms, complete after ${(t.done - t.began).toFixed(0)} ms`);
-        await evaluate("document.getElementById('map-switch').click()");
-        await sleep(100);
-    }
-}
+for (const size of sizes.length ? sizes : ['256']) await maps(size, 3, '');
 await browser.close();

@@ -86,6 +86,22 @@ bool ReadObjective(const std::optional<std::string>& function, const std::option
     return true;
 }
 
+std::string Explanation(const TypedObjective* objective)
+{
+    if (objective == nullptr)
+        return "f(x, y) = (y - x^2)^2 + (1 - x^2)^2, built in (Jn)\n"
+               "df/dx = -4*x*(y - x^2) - 4*x*(1 - x^2), built in (Jg)\n"
+               "df/dy = (y - x^2)*2\n";
+    const TypedFunction& f = objective->function();
+    std::string out = "f(x, y) = " + Text(f.graph, f.f) + "\n";
+    const char* how = f.gradient_text.empty() ? ", derived" : ", as given";
+    out += std::string("df/dx = ") + (f.gx == kZero ? "0" : Text(f.graph, f.gx)) + how + "\n";
+    out += std::string("df/dy = ") + (f.gy == kZero ? "0" : Text(f.graph, f.gy)) + how + "\n";
+    out += "\nThe function, one rounded operation a line:\n" + TapeText(f.value, {"f"});
+    out += "\nThe gradient:\n" + TapeText(f.gradient, {"df/dx", "df/dy"});
+    return out;
+}
+
 std::string ClassicsList()
 {
     std::size_t width = 0;

@@ -85,6 +85,11 @@ private:
 bool ReadObjective(const std::optional<std::string>& function, const std::optional<std::string>& gradient,
                    std::unique_ptr<TypedObjective>& objective, std::string& error);
 
+// What descent --explain prints: the function as read, its gradient (built
+// in, derived or as given), and the operations of both, one rounded
+// operation a line; of Jn (objective null) the first three lines alone.
+std::string Explanation(const TypedObjective* objective);
+
 // The classics as --function list prints them: a line each, the name, the
 // formula and what it shows.
 std::string ClassicsList();

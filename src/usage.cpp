@@ -11,7 +11,6 @@
 #include "asks.h"
 #include "options.h"
 #include "standard_output.h"
-#include "tape.h"
 
 const char* Usage()
 {
@@ -71,23 +70,6 @@ Command Refuse(const std::string& message)
 {
     std::fprintf(stderr, "descent: %s\n", message.c_str());
     return Answer(1);
-}
-
-// The function as read, its gradient, and the operations of both, in order.
-std::string Explanation(const TypedObjective* objective)
-{
-    if (objective == nullptr)
-        return "f(x, y) = (y - x^2)^2 + (1 - x^2)^2, built in (Jn)\n"
-               "df/dx = -4*x*(y - x^2) - 4*x*(1 - x^2), built in (Jg)\n"
-               "df/dy = (y - x^2)*2\n";
-    const TypedFunction& f = objective->function();
-    std::string out = "f(x, y) = " + Text(f.graph, f.f) + "\n";
-    const char* how = f.gradient_text.empty() ? ", derived" : ", as given";
-    out += std::string("df/dx = ") + (f.gx == kZero ? "0" : Text(f.graph, f.gx)) + how + "\n";
-    out += std::string("df/dy = ") + (f.gy == kZero ? "0" : Text(f.graph, f.gy)) + how + "\n";
-    out += "\nThe function, one rounded operation a line:\n" + TapeText(f.value, {"f"});
-    out += "\nThe gradient:\n" + TapeText(f.gradient, {"df/dx", "df/dy"});
-    return out;
 }
 
 bool Print(const std::string& text)

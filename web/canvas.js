@@ -167,6 +167,26 @@ export function yTickLabels(ctx, labels, x, top, bottom, colour, { size = 11, al
     ctx.restore();
 }
 
+// The words of a text between which a line may break: at blanks, but not
+// inside parentheses or brackets, so that "[a, b]" and "(3, 2)" stay whole.
+function unbroken(text) {
+    const words = [];
+    let depth = 0;
+    let word = '';
+    for (const c of text) {
+        if (c === ' ' && depth === 0) {
+            words.push(word);
+            word = '';
+            continue;
+        }
+        if (c === '(' || c === '[') ++depth;
+        if ((c === ')' || c === ']') && depth > 0) --depth;
+        word += c;
+    }
+    words.push(word);
+    return words;
+}
+
 // A caption: on one line where it fits, otherwise in a smaller font broken
 // between words onto as many lines as it takes. Returns the y below it.
 export function caption(ctx, text, x, y, room, colour = '#1d2430') {
@@ -182,7 +202,7 @@ export function caption(ctx, text, x, y, room, colour = '#1d2430') {
         ctx.font = `${size}px ${FONT}`;
         lines = [];
         let line = '';
-        for (const word of text.split(' ')) {
+        for (const word of unbroken(text)) {
             const next = line ? line + ' ' + word : word;
             if (line && ctx.measureText(next).width > room) {
                 lines.push(line);

@@ -1,8 +1,12 @@
-// The contour lines of the plane as descent-plot draws them: levels
-// 10^(k/2), two a decade (four in a close-up) from the grid's top down to a
-// floor nine decades below it, coloured on a logarithmic scale from blue in
-// the valley to red on the walls. Jn at the grid's points comes from the library; this module
-// finds where the grid crosses each level, by marching squares.
+// The contour lines of the plane as descent-plot draws them. Where the
+// function's values over the view are at least 0 and span a decade or more
+// (Jn's always are), levels 10^(k/2), two a decade (four in a close-up),
+// from the grid's top down to a floor nine decades below it, on a
+// logarithmic scale; where it takes negative values or spans less than a
+// decade, even levels at a round step (1, 2 or 5 times a power of ten) that
+// gives about twenty lines. Coloured from blue in the valley to red on the
+// walls. The function at the grid's points comes from the library; this
+// module finds where the grid crosses each level, by marching squares.
 
 export const GRID = 160; // cells across for the contours
 
@@ -24,23 +28,41 @@ function extremes(values) {
     return { low, top };
 }
 
-// The levels of a grid: k from first to last, the level 10^(k / perDecade),
-// as descent-plot chooses them; none where the grid has no value above 0.
-export function levelsOf(values, perDecade = 2) {
+// About this many even levels over a view.
+const EVEN_LINES = 20;
+
+// The levels of a grid as descent-plot chooses them: k from first to last,
+// the level 10^(k / perDecade) on a logarithmic ladder (log), or k * step on
+// an even one. kind: 'log' or 'even' where the caller chooses it (Jn's is
+// always 'log'; a close-up's is its view's), otherwise the values choose.
+// None where the grid has no value above 0 (log), or is constant (even).
+export function levelsOf(values, perDecade = 2, kind = undefined) {
     const { low, top } = extremes(values);
-    if (!(top > 0)) return { perDecade, first: 0, last: -1 };
     const floor = Math.max(low, top * 1e-9, 1e-12);
-    return {
-        perDecade,
-        first: Math.ceil(perDecade * Math.log10(floor)),
-        last: Math.floor(perDecade * Math.log10(top)),
-    };
+    const log = kind ? kind === 'log' : low >= 0 && top > 0 && top >= 10 * floor;
+    if (log) {
+        if (!(top > 0)) return { log, perDecade, first: 0, last: -1 };
+        return { log, perDecade, first: Math.ceil(perDecade * Math.log10(floor)), last: Math.floor(perDecade * Math.log10(top)) };
+    }
+    const none = { log, step: 1, first: 0, last: -1 };
+    const span = top - low;
+    if (!(span > 0) || !Number.isFinite(span)) return none;
+    const raw = span / EVEN_LINES;
+    const unit = 10 ** Math.floor(Math.log10(raw));
+    const step = raw <= unit ? unit : raw <= 2 * unit ? 2 * unit : raw <= 5 * unit ? 5 * unit : 10 * unit;
+    // Values that differ only in their last digits have no lines to show.
+    if (!(Math.max(Math.abs(low), Math.abs(top)) / step < 1e8)) return none;
+    return { log, step, first: Math.ceil(low / step), last: Math.floor(top / step) };
 }
 
-// The colour scale of levels, log10 of its lowest and highest level.
+// Level k of levels, and its place on the colour scale: its log10, or itself.
+export const levelAt = (levels, k) => (levels.log ? 10 ** (k / levels.perDecade) : k * levels.step);
+export const placeOf = (levels, k) => (levels.log ? k / levels.perDecade : k * levels.step);
+
+// The colour scale of levels, the places of its lowest and highest level.
 export function scaleOf(levels) {
-    let lo = levels.first / levels.perDecade;
-    let hi = levels.last / levels.perDecade;
+    let lo = placeOf(levels, levels.first);
+    let hi = placeOf(levels, levels.last);
     if (!(hi - lo > 1e-9)) {
         lo -= 0.5;
         hi += 0.5;
@@ -60,6 +82,8 @@ function isoline(values, gw, gh, level, emit) {
             c[1] = values[j * gw + i + 1];
             c[2] = values[(j + 1) * gw + i + 1];
             c[3] = values[(j + 1) * gw + i];
+            // A cell with a corner where the function has no value draws no line.
+            if (Number.isNaN(c[0] + c[1] + c[2] + c[3])) continue;
             const below = (c[0] < level) + (c[1] < level) + (c[2] < level) + (c[3] < level);
             if (below === 0 || below === 4) continue;
             pts.length = 0;
@@ -84,11 +108,11 @@ export function contourLines(values, gw, gh, width, height, levels, scale) {
     const sy = height / gh;
     for (let k = levels.first; k <= levels.last; ++k) {
         const segments = [];
-        const log = k / levels.perDecade;
-        isoline(values, gw, gh, 10 ** log, (ax, ay, bx, by) =>
+        const place = placeOf(levels, k);
+        isoline(values, gw, gh, levelAt(levels, k), (ax, ay, bx, by) =>
             segments.push((ax + 0.5) * sx, (ay + 0.5) * sy, (bx + 0.5) * sx, (by + 0.5) * sy),
         );
-        lines.push({ k, log, colour: levelColour((log - scale.lo) / (scale.hi - scale.lo)), segments });
+        lines.push({ k, place, colour: levelColour((place - scale.lo) / (scale.hi - scale.lo)), segments });
     }
     return lines;
 }

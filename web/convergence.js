@@ -1,8 +1,10 @@
-// The convergence of the run on log scales: Jn at each iteration and the
-// length of each move, against the iteration, with the threshold e that the
-// move's length is tested against, and the iteration looked at. The values
-// are the library's: the trace's Jn and the descent's own distances.
-import { decades, powerText } from './view.js';
+// The convergence of the run on log scales: the function at each iteration
+// and the length of each move, against the iteration, with the threshold e
+// that the move's length is tested against, and the iteration looked at. A
+// function that takes values of 0 or below has them on an even scale of its
+// own, at the right. The values are the library's: the trace's values of the
+// function and the descent's own distances.
+import { decades, powerText, ticks, tickText } from './view.js';
 import { xTickLabels, yTickLabels, groundText, layerCanvas, settleLayer, FONT } from './canvas.js';
 import { count } from './numbers.js';
 
@@ -11,8 +13,19 @@ const C = { jn: '#0b62a4', move: '#c2410c', e: '#15803d', axis: '#6b7280', picke
 // The scale of the plot: where an iteration and a value are drawn.
 function scaleOf(scene) {
     const { width, height, path } = scene;
+    // The function's values on the log scale where they are all above 0.
+    let even = false;
+    let jlo = Infinity;
+    let jhi = -Infinity;
+    for (let i = 0; i < path.n; ++i) {
+        const v = path.jn[i];
+        if (!Number.isFinite(v) || path.iteration[i] < 1) continue;
+        if (v <= 0) even = true;
+        jlo = Math.min(jlo, v);
+        jhi = Math.max(jhi, v);
+    }
     const left = 46;
-    const right = width - 12;
+    const right = width - (even ? 52 : 12);
     const top = 24;
     const bottom = height - 22;
     // Log10 of the values shown; 0 and what is not finite stay off the scale.
@@ -26,7 +39,7 @@ function scaleOf(scene) {
         }
     };
     for (let i = 0; i < path.n; ++i) {
-        take(path.jn[i]);
+        if (!even) take(path.jn[i]);
         take(path.move[i]);
     }
     take(scene.e);
@@ -39,7 +52,21 @@ function scaleOf(scene) {
     hi += pad;
     const lastK = path.iteration[path.n - 1];
     const kHi = Math.log10(Math.max(2, lastK));
+    if (!(jhi > jlo)) {
+        const pad = Math.abs(jlo) * 1e-9 || 1;
+        jlo -= pad;
+        jhi += pad;
+    }
+    const jpad = (jhi - jlo) * 0.05;
+    jlo -= jpad;
+    jhi += jpad;
+    const Y = (v) => bottom - ((Math.log10(v) - lo) / (hi - lo)) * (bottom - top);
+    const YJ = (v) => bottom - ((v - jlo) / (jhi - jlo)) * (bottom - top);
     return {
+        even,
+        jlo,
+        jhi,
+        YJ: even ? YJ : Y,
         left,
         right,
         top,
@@ -49,12 +76,13 @@ function scaleOf(scene) {
         kHi,
         lastK,
         X: (k) => left + (Math.log10(Math.max(1, k)) / kHi) * (right - left),
-        Y: (v) => bottom - ((Math.log10(v) - lo) / (hi - lo)) * (bottom - top),
+        Y,
     };
 }
 
-// scene: { width, height, ratio, path (path.js), pathKey, e, eText,
-// picked: k or 0, highlight }; layer keeps all but the iteration looked at.
+// scene: { width, height, ratio, path (path.js), pathKey, name of the
+// function, e, eText, picked: k or 0, highlight }; layer keeps all but the
+// iteration looked at.
 export function drawConvergence(ctx, scene, layer) {
     const { width, height } = scene;
     if (scene.path.n < 2) {
@@ -122,7 +150,7 @@ function drawSeries(ctx, scene, s) {
         groundText(ctx, `e = ${scene.eText}`, left + 6, y - 9, C.e, { size: 11 });
     }
 
-    const series = (values, colour) => {
+    const series = (values, colour, at = Y, even = false) => {
         ctx.strokeStyle = colour;
         ctx.lineWidth = 1.5;
         ctx.beginPath();
@@ -130,28 +158,35 @@ function drawSeries(ctx, scene, s) {
         for (let i = 0; i < path.n; ++i) {
             const k = path.iteration[i];
             const v = values[i];
-            if (!(v > 0 && Number.isFinite(v)) || k < 1) {
+            if (!((even || v > 0) && Number.isFinite(v)) || k < 1) {
                 on = false;
                 continue;
             }
             const x = X(k);
-            const y = Math.min(bottom, Math.max(top, Y(v)));
+            const y = Math.min(bottom, Math.max(top, at(v)));
             if (on) ctx.lineTo(x, y);
             else ctx.moveTo(x, y);
             on = true;
         }
         ctx.stroke();
     };
-    series(path.jn, C.jn);
+    series(path.jn, C.jn, s.YJ, s.even);
     series(path.move, C.move);
+    if (s.even) {
+        // The function's own even scale, at the right, in its colour.
+        const t = ticks(s.jlo, s.jhi, Math.max(2, Math.floor((bottom - top) / 24)));
+        const at = (v) => s.YJ(v);
+        yTickLabels(ctx, t.values.map((v) => ({ y: at(v), text: tickText(v, t.step) })), right + 4, top - 8, bottom + 8, C.jn, { size: 10, align: 'left' });
+    }
 
     // The key, in the colours of the lines.
     ctx.font = `12px ${FONT}`;
     ctx.textBaseline = 'top';
     ctx.textAlign = 'left';
     ctx.fillStyle = C.jn;
-    ctx.fillText('Jn at each iteration', 10, 5);
-    const w = ctx.measureText('Jn at each iteration').width;
+    const key = `${scene.name} at each iteration${s.even ? ' (right scale)' : ''}`;
+    ctx.fillText(key, 10, 5);
+    const w = ctx.measureText(key).width;
     ctx.fillStyle = C.move;
     ctx.fillText('the length of each move', 10 + w + 14, 5);
     const w2 = ctx.measureText('the length of each move').width;

@@ -21,10 +21,12 @@ export function download(doc, name, type, text) {
     setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
-// The command line of descent-plot that writes the run of the texts.
-export function plotCommand(t, output) {
+// The command line of descent-plot that writes the run of the texts, on
+// the function fn ({ f, g }: Jn needs no option).
+export function plotCommand(t, fn, output) {
     const q = (s) => (/^[-+.\w]+$/.test(s) ? s : `'${s.replace(/'/g, "'\\''")}'`);
-    return `descent-plot --e ${q(t.e)} --h ${q(t.h)} --uoo ${q(t.uoo)} --u0 ${q(t.x + ',' + t.y)} --search ${t.search} ${output}`;
+    const f = fn.f === 'jn' && !fn.g ? '' : ` --function ${q(fn.f)}${fn.g ? ` --gradient ${q(fn.g)}` : ''}`;
+    return `descent-plot${f} --e ${q(t.e)} --h ${q(t.h)} --uoo ${q(t.uoo)} --u0 ${q(t.x + ',' + t.y)} --search ${t.search} ${output}`;
 }
 
 // The buttons: texts() gives the parameters as typed.
@@ -46,7 +48,7 @@ export function bindDownloads(doc, runner, session, texts) {
                 return;
             }
             if (!answer.text) {
-                note.textContent = `This trace has more rows than the page keeps; descent-plot writes it whole: ${plotCommand(typed, '--csv trace.csv')}`;
+                note.textContent = `This trace has more rows than the page keeps; descent-plot writes it whole: ${plotCommand(typed, { f: params.f, g: params.g }, '--csv trace.csv')}`;
                 return;
             }
             note.textContent = '';

@@ -1,12 +1,15 @@
-// The explorer page's C API over the library: the descent as descent-plot
-// follows it and its trace, one iteration's line search done again with
-// every scan point and cut, the contours' values, and descent-map's cells
-// and colours.
+// The explorer page's C API over the library: the function descended, the
+// descent on it as descent-plot follows it and its trace, one iteration's
+// line search done again with every scan point and cut, the contours'
+// values, and descent-map's cells and colours.
 #include "explorer_api.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +19,17 @@
 #include "line_search.h"
 #include "main_module.h"
 #include "map.h"
+#include "map_destinations.h"
 #include "map_shades.h"
 #include "min_lib1.h"
 #include "min_lib2.h"
 #include "number_reader.h"
+#include "objective.h"
 #include "params.h"
 #include "plot.h"
 #include "ray.h"
 #include "run.h"
+#include "typed_ray.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -81,7 +87,9 @@ std::string Quoted(const std::string& text)
 // take from it: the number it reads and what it leaves for the next prompt.
 std::string NotANumber(const std::string& text)
 {
-    Text source{text.data(), text.data() + text.size()};
+    struct Text source {
+        text.data(), text.data() + text.size()
+    };
     CharSource in{NextOfText, &source};
     double value = 0;
     const bool read = ReadNumber(in, value);
@@ -96,9 +104,92 @@ std::string NotANumber(const std::string& text)
     return said + " and leaves " + Quoted(rest) + " for the next prompt";
 }
 
+// ---- The function
+
+struct Function {
+    // The function set, shared with the runs made on it: none for Jn.
+    std::shared_ptr<const TypedObjective> objective;
+    const Classic* classic = FindClassic("jn");
+    std::string formula = FindClassic("jn")->formula;
+    std::string gradient[2] = {"-4*x*(y - x^2) - 4*x*(1 - x^2)", "(y - x^2)*2"};
+    bool gradient_given = false;
+    std::string explanation, may_differ;
+};
+Function function;
+std::string function_message;
+int function_part = 0, function_column = 0;
+
+// The column a reader's message names ("at column 7: ..."), or 0.
+int ColumnOf(const std::string& message)
+{
+    const std::string mark = "at column ";
+    const size_t at = message.find(mark);
+    if (at == std::string::npos)
+        return 0;
+    return std::atoi(message.c_str() + at + mark.size());
+}
+
+// The functions of the C library that the tapes call, in the order of the
+// table of operations. The WebAssembly module's own exp, log, pow, sin and
+// the rest round differently from this machine's (Debian's glibc on x86-64)
+// at some points: the explorer's tests compare them at thousands of points
+// each (tests/explorer/wasm_test.mjs), and none gave the same bits at every
+// one, so a function that calls any of them may not give descent's result
+// line bit for bit. The other operations (+ - * /, whole powers, sqrt, abs)
+// are exact IEEE operations, the same everywhere.
+std::string MayDiffer(const TypedFunction& f)
+{
+    bool used[kOpCount] = {};
+    for (const Tape* tape : {&f.value, &f.gradient})
+        for (const Instruction& i : tape->code)
+            used[static_cast<int>(i.op)] = true;
+    std::string out;
+    for (int op = 0; op < kOpCount; ++op) {
+        switch (static_cast<Op>(op)) {
+        case Op::kConst:
+        case Op::kX:
+        case Op::kY:
+        case Op::kAdd:
+        case Op::kSub:
+        case Op::kMul:
+        case Op::kDiv:
+        case Op::kNeg:
+        case Op::kPowInt:
+        case Op::kSqrt:
+        case Op::kAbs:
+        case Op::kSgn: continue;  // exact operations of IEEE arithmetic
+        default: break;
+        }
+        if (used[op])
+            out += (out.empty() ? "" : ", ") +
+                   std::string(static_cast<Op>(op) == Op::kPow ? "pow" : OpText(static_cast<Op>(op)));
+    }
+    return out;
+}
+
+// The run on the function set, with these parameters and search.
+RunContext SetupOf(double e, double h, double uoo, double x, double y, int search)
+{
+    RunContext setup;
+    setup.p = Params{e, h, uoo, {x, y}};
+    setup.search = search == 1 ? Search::dichotomy : Search::golden;
+    setup.objective = function.objective.get();
+    return setup;
+}
+
+// The gradient of the run's function at x into g.
+void GradientOf(const RunContext& r, const double* x, double* g)
+{
+    if (r.objective != nullptr)
+        r.objective->Gradient(x, g);
+    else
+        JgAt(x, g);
+}
+
 // ---- The last run
 
-Trace last;  // what its figure draws, and how it ended
+Trace last;                                            // what its figure draws, and how it ended
+std::shared_ptr<const TypedObjective> last_objective;  // the function it ran on, kept while the trace is
 bool kept_all = true;
 std::string result_line, ending_text, message, csv, svg;
 bool texts_made = false;
@@ -138,14 +229,6 @@ void Checkpoint(const TraceRow& row)
                 checkpoints[kept++] = k;
         checkpoints.resize(kept);
     }
-}
-
-RunContext SetupOf(double e, double h, double uoo, double x, double y, int search)
-{
-    RunContext setup;
-    setup.p = Params{e, h, uoo, {x, y}};
-    setup.search = search == 1 ? Search::dichotomy : Search::golden;
-    return setup;
 }
 
 // ---- One iteration again
@@ -226,7 +309,7 @@ bool IterationOf(int k, TraceRow& row, double* from)
         from[0] = last.end[0];
         from[1] = last.end[1];
         double g[2];
-        JgAt(from, g);
+        GradientOf(last.run, from, g);
         row = TraceRow{k, NAN, NAN, NAN, g[0], g[1], NAN, NAN, NAN, 0, 0};
         return true;
     }
@@ -266,18 +349,20 @@ bool IterationOf(int k, TraceRow& row, double* from)
     return true;
 }
 
-// A line that keeps the scan points it evaluates: the plain scan over it
-// makes every shift of the method, one evaluation each; it keeps the first
-// kScanHead points and a ring of the latest kScanKept.
+// A line that keeps the scan points it evaluates: a plain function object,
+// which offers the scan no skip-ahead, so that the scan over it makes every
+// shift of the method, one evaluation each; it keeps the first kScanHead
+// points and a ring of the latest kScanKept.
+template <class Line>
 struct Walked {
-    MethodLine line;
+    const Line* line;
     std::vector<double>* head;
     std::vector<double>* ring;
     std::uint64_t* count;
 
     double operator()(double alf) const
     {
-        const double value = line(alf);
+        const double value = (*line)(alf);
         if (head->size() < 2 * kScanHead) {
             head->insert(head->end(), {alf, value});
         } else {
@@ -318,18 +403,16 @@ double Turn(const double* g, const double* n)
     return std::atan2(std::fabs(cross), dot) * (180 / M_PI);
 }
 
-// The scan points of the iteration from u in their order: the plain scan
-// walked over a line that keeps them.
-void WalkScan(const MethodLine& J, const Params& p)
+// The scan points of the iteration along J in their order: the scan of the
+// run's parameters walked over a line that keeps them.
+template <class Line>
+void WalkScan(const Line& J, const RunContext& run)
 {
     std::vector<double> head, ring;
     std::uint64_t count = 0;
-    Work work;
-    {
-        line::Counted<Walked> walked(Walked{J, &head, &ring, &count}, work);
-        line::Bracket s{0, 0};
-        line::Scan(walked, p.h, p.Uoo, s);
-    }
+    RunContext walk;
+    walk.p = run.p;
+    FindSegmAlong(walk, Walked<Line>{&J, &head, &ring, &count});
     detail.scan = head;
     detail.scan_first = static_cast<int>(head.size() / 2);
     // The ring's oldest pair first.
@@ -343,9 +426,125 @@ void WalkScan(const MethodLine& J, const Params& p)
         detail.scan_first = 0;  // no point left out between them
 }
 
+// The line search of the iteration along J: the scan as the run made it,
+// then its points again where there are few enough to walk, and the search
+// with every cut.
+template <class Line>
+void SearchAgain(const Line& J, RunContext& run)
+{
+    FindSegm(run, J);
+    detail.scan_total = static_cast<double>(run.work.method);
+    detail.walked = detail.scan_total <= kScanWalk;
+    if (detail.walked) {
+        WalkScan(J, run);
+    } else {
+        for (double end : {run.a, run.b})
+            detail.scan.insert(detail.scan.end(), {end, J(end)});
+    }
+    if (run.work.stop == Stop::none) {
+        SearchWatched(run, J, [](const line::Cut& c) {
+            detail.cuts.insert(detail.cuts.end(),
+                               {static_cast<double>(c.points), c.t[0], c.Jt[0], c.t[1], c.Jt[1], c.a1, c.b1, c.kept});
+        });
+        detail.step = run.uz;
+    }
+    detail.evaluations = static_cast<double>(run.work.method);
+}
+
 }  // namespace
 
 extern "C" {
+
+int explorer_set_function(const char* text, const char* gradient)
+{
+    std::unique_ptr<TypedObjective> read;
+    std::string error;
+    const std::optional<std::string> g = gradient[0] != '\0' ? std::optional<std::string>(gradient) : std::nullopt;
+    if (!ReadObjective(std::string(text), g, read, error)) {
+        function_message = "descent: " + error;
+        function_part = error.rfind("--gradient", 0) == 0 ? 1 : 0;
+        function_column = ColumnOf(error);
+        return 0;
+    }
+    function_message.clear();
+    function_part = function_column = 0;
+    Function f;
+    if (read != nullptr) {
+        const TypedFunction& typed = read->function();
+        f.classic = read->classic();
+        f.formula = Text(typed.graph, typed.f);
+        for (int i = 0; i < 2; ++i) {
+            const int node = i == 0 ? typed.gx : typed.gy;
+            f.gradient[i] = node == kZero ? "0" : Text(typed.graph, node);
+        }
+        f.gradient_given = !typed.gradient_text.empty();
+        f.explanation = Explanation(read.get());
+        f.may_differ = MayDiffer(typed);
+        f.objective = std::move(read);
+    } else {
+        f.explanation = Explanation(nullptr);
+    }
+    function = std::move(f);
+    return 1;
+}
+
+const char* explorer_function_message() { return Held(function_message); }
+int explorer_function_part() { return function_part; }
+int explorer_function_column() { return function_column; }
+const char* explorer_function_name() { return function.classic != nullptr ? function.classic->name : ""; }
+const char* explorer_function_formula() { return Held(function.formula); }
+const char* explorer_function_gradient(int i) { return Held(function.gradient[i == 1 ? 1 : 0]); }
+int explorer_function_gradient_given() { return function.gradient_given ? 1 : 0; }
+const char* explorer_function_description() { return function.classic != nullptr ? function.classic->description : ""; }
+
+const char* explorer_function_explanation()
+{
+    if (function.explanation.empty())
+        function.explanation = Explanation(function.objective.get());
+    return Held(function.explanation);
+}
+
+const char* explorer_function_may_differ() { return Held(function.may_differ); }
+
+int explorer_landmarks()
+{
+    return function.classic != nullptr ? static_cast<int>(function.classic->landmarks.size()) : 0;
+}
+
+void explorer_landmark(int i, double* out)
+{
+    const Landmark& l = function.classic->landmarks[static_cast<size_t>(i)];
+    out[0] = l.x;
+    out[1] = l.y;
+}
+
+int explorer_landmark_kind(int i)
+{
+    switch (function.classic->landmarks[static_cast<size_t>(i)].kind) {
+    case LandmarkKind::kMinimum: return 0;
+    case LandmarkKind::kSaddle: return 1;
+    case LandmarkKind::kMaximum: return 2;
+    }
+    return 0;
+}
+
+const char* explorer_landmark_label(int i) { return function.classic->landmarks[static_cast<size_t>(i)].label; }
+
+int explorer_function_window(double* out)
+{
+    const Classic* c = function.classic;
+    if (c == nullptr)
+        return 0;
+    out[0] = c->x_min;
+    out[1] = c->x_max;
+    out[2] = c->y_min;
+    out[3] = c->y_max;
+    return 1;
+}
+
+int explorer_classics() { return static_cast<int>(Classics().size()); }
+const char* explorer_classic_name(int i) { return Classics()[static_cast<size_t>(i)].name; }
+const char* explorer_classic_formula(int i) { return Classics()[static_cast<size_t>(i)].formula; }
 
 int explorer_read(const char* e, const char* h, const char* uoo, const char* x, const char* y)
 {
@@ -398,6 +597,7 @@ int explorer_run(double e, double h, double uoo, double x, double y, int search)
     std::uint64_t stride = 1, since = 0;
     double read = Now();
     double previous[2] = {NAN, NAN};
+    last_objective = function.objective;
     last = FollowDescent(SetupOf(e, h, uoo, x, y, search), [&](const TraceRow& row) {
         ++rows;
         progress_iterations = row.iteration;
@@ -449,6 +649,30 @@ double explorer_progress_made() { return progress_made; }
 }  // extern "C"
 
 namespace {
+
+// The grid of a window in w by h cells, of the function set.
+MapGrid GridOf(double x0, double x1, double y0, double y1, int w, int hgt)
+{
+    MapGrid grid;
+    grid.objective = function.objective.get();
+    grid.x[0] = x0;
+    grid.x[1] = x1;
+    grid.y[0] = y0;
+    grid.y[1] = y1;
+    grid.width = w;
+    grid.height = hgt;
+    return grid;
+}
+
+// The map begun: its destinations as its rows came, the cells of each, and
+// the rows of its legend.
+struct MapSorting {
+    std::unique_ptr<Destinations> destinations;
+    std::vector<std::uint64_t> cells;
+    HueRows hues;
+    std::shared_ptr<const TypedObjective> objective;  // kept while the destinations know it
+};
+MapSorting map;
 
 // The texts of the last run, made when first asked for.
 void MakeTexts()
@@ -559,38 +783,16 @@ int explorer_iteration(int k)
         return 0;
     AppendRow(detail.row, row);
     detail.row.insert(detail.row.end(), {from[0], from[1]});
-    // The scan as the run made it, then its points again where there are
-    // few enough to walk, and the search with every cut.
-    const MethodLine J = LineFrom<MethodLine>(from);
     RunContext run;
     run.p = last.run.p;
     run.search = last.run.search;
-    FindSegm(run, J);
-    detail.scan_total = static_cast<double>(run.work.method);
-    detail.walked = detail.scan_total <= kScanWalk;
-    if (detail.walked) {
-        WalkScan(J, run.p);
-    } else {
-        for (double end : {run.a, run.b})
-            detail.scan.insert(detail.scan.end(), {end, J(end)});
-    }
-    if (run.work.stop == Stop::none) {
-        line::Counted<MethodLine> counted(J, run.work);
-        auto keep = [](const line::Cut& c) {
-            detail.cuts.insert(detail.cuts.end(),
-                               {static_cast<double>(c.points), c.t[0], c.Jt[0], c.t[1], c.Jt[1], c.a1, c.b1, c.kept});
-        };
-        if (run.search == Search::dichotomy)
-            line::Dichotomy(counted, run.a, run.b, run.p.e, detail.step, keep);
-        else
-            line::GoldenSection(counted, run.a, run.b, run.p.e, detail.step, keep);
-    }
-    detail.evaluations = static_cast<double>(run.work.method);
+    run.objective = last.run.objective;
+    OnRunLine(run, from, [&run](const auto& J) { SearchAgain(J, run); });
     double next[2] = {NAN, NAN};  // the gradient where the move ends, against which the next one goes
     if (std::isfinite(row.x) && std::isfinite(row.y)) {
         const double reached[2] = {row.x, row.y};
         const double g[2] = {row.g0, row.g1};
-        JgAt(reached, next);
+        GradientOf(last.run, reached, next);
         detail.angle = Turn(g, next);
     }
     detail.row.insert(detail.row.end(), {next[0], next[1]});
@@ -620,8 +822,11 @@ const double* explorer_cut_data() { return detail.cuts.data(); }
 void explorer_line(double x, double y, const double* alf, int n, double* out)
 {
     const double u[2] = {x, y};
-    for (int i = 0; i < n; ++i)
-        out[i] = J(alf[i], u);
+    RunContext run = SetupOf(0, 0, 0, x, y, 0);
+    OnRunLine(run, u, [&](const auto& J) {
+        for (int i = 0; i < n; ++i)
+            out[i] = J(alf[i]);
+    });
 }
 
 const char* explorer_number_text(double x)
@@ -631,8 +836,9 @@ const char* explorer_number_text(double x)
     return Held(text);
 }
 
-void explorer_jn_grid(double x0, double x1, double y0, double y1, int w, int h, double* out)
+void explorer_grid(double x0, double x1, double y0, double y1, int w, int h, double* out)
 {
+    const RunContext run = SetupOf(0, 0, 0, 0, 0, 0);
     MapGrid grid;
     grid.x[0] = x0;
     grid.x[1] = x1;
@@ -644,28 +850,25 @@ void explorer_jn_grid(double x0, double x1, double y0, double y1, int w, int h, 
         for (int col = 0; col < w; ++col) {
             double u[2];
             CellStart(grid, row, col, u);
-            out[row * w + col] = Jn(u);
+            const double value = ObjectiveAt(run, u);
+            out[row * w + col] = std::isfinite(value) ? value : NAN;
         }
 }
 
 int explorer_map_row(double e, double h, double uoo, int search, double x0, double x1, double y0, double y1, int w,
-                     int hgt, int row, std::uint8_t* where, std::int32_t* n)
+                     int hgt, int row, std::uint8_t* ending, double* ends, std::int32_t* n)
 {
-    MapGrid grid;
+    MapGrid grid = GridOf(x0, x1, y0, y1, w, hgt);
     grid.params = Params{e, h, uoo, {0, 0}};
     grid.search = search == 1 ? Search::dichotomy : Search::golden;
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = hgt;
     int largest = 0;
     for (int col = 0; col < w; ++col) {
         double start[2];
         CellStart(grid, row, col, start);
         const Cell cell = DescendCell(grid, row, col, start);
-        where[col] = static_cast<std::uint8_t>(WhereItWent(cell));
+        ending[col] = static_cast<std::uint8_t>(cell.ending);
+        ends[2 * col] = cell.end[0];
+        ends[2 * col + 1] = cell.end[1];
         n[col] = cell.N;
         largest = std::max(largest, cell.N);
     }
@@ -674,30 +877,68 @@ int explorer_map_row(double e, double h, double uoo, int search, double x0, doub
 
 void explorer_cell_start(double x0, double x1, double y0, double y1, int w, int hgt, int row, int col, double* out)
 {
-    MapGrid grid;
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = hgt;
-    CellStart(grid, row, col, out);
+    CellStart(GridOf(x0, x1, y0, y1, w, hgt), row, col, out);
 }
 
-void explorer_map_colours(const std::uint8_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba)
+void explorer_map_begin(double e, double x0, double x1, double y0, double y1, int w, int hgt)
+{
+    MapGrid grid = GridOf(x0, x1, y0, y1, w, hgt);
+    grid.params.e = e;
+    map = MapSorting{std::make_unique<Destinations>(grid), {}, {}, function.objective};
+}
+
+int explorer_map_take(const std::uint8_t* ending, const double* ends, int w, std::int32_t* where)
+{
+    if (!map.destinations)
+        return 0;
+    for (int col = 0; col < w; ++col) {
+        Cell cell;
+        cell.ending = static_cast<Ending>(ending[col]);
+        cell.end[0] = ends[2 * col];
+        cell.end[1] = ends[2 * col + 1];
+        const int d = map.destinations->Take(cell);
+        if (static_cast<size_t>(d) >= map.cells.size())
+            map.cells.resize(static_cast<size_t>(d) + 1, 0);
+        ++map.cells[static_cast<size_t>(d)];
+        where[col] = d;
+    }
+    HueRows hues = map.destinations->Rows(map.cells);
+    // The hues of the destinations taken before: the same unless the rows
+    // they go to moved.
+    const size_t before = map.hues.row_of.size();
+    bool changed = hues.rows.size() != map.hues.rows.size();
+    for (size_t d = 0; d < before && !changed; ++d)
+        changed = hues.rows[hues.row_of[d]].hue != map.hues.rows[map.hues.row_of[d]].hue;
+    map.hues = std::move(hues);
+    return changed && before > 0 ? 1 : 0;
+}
+
+int explorer_map_legend() { return static_cast<int>(map.hues.rows.size()); }
+
+const char* explorer_map_legend_name(int k) { return Held(map.hues.rows[static_cast<size_t>(k)].name); }
+
+const char* explorer_map_legend_text(int k) { return Held(map.hues.rows[static_cast<size_t>(k)].text); }
+
+double explorer_map_legend_cells(int k) { return static_cast<double>(map.hues.cells[static_cast<size_t>(k)]); }
+
+void explorer_map_legend_hue(int k, std::uint8_t* rgb)
+{
+    const Rgb& hue = map.hues.rows[static_cast<size_t>(k)].hue;
+    std::copy(hue.begin(), hue.end(), rgb);
+}
+
+void explorer_map_colours(const std::int32_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba)
 {
     for (int i = 0; i < count; ++i) {
-        const Rgb c = CellColour(static_cast<Destination>(where[i]), n[i], top);
+        const size_t d = static_cast<size_t>(where[i]);
+        const Rgb hue = d < map.hues.row_of.size() ? map.hues.rows[map.hues.row_of[d]].hue : Rgb{255, 255, 255};
+        const Rgb c = ShadeOf(hue, LevelOf(n[i], top));
         std::copy(c.begin(), c.end(), rgba + 4 * i);
         rgba[4 * i + 3] = 255;
     }
 }
 
 int explorer_scale_top(int largest_n) { return ScaleTop(largest_n); }
-
-int explorer_destinations() { return kDestinations; }
-
-const char* explorer_destination_name(int where) { return DestinationName(static_cast<Destination>(where)); }
 
 int explorer_map_side_limit() { return kMaxSide; }
 }

@@ -1,12 +1,15 @@
 // The explorer page's window on the library: a small C API over the
-// program's own descent as descent-plot follows it, the searches of one
-// iteration done again with every scan point and cut, descent-plot's trace
-// and figure and descent-map's cells, for the WebAssembly module that the
-// page and its workers load. Every number the page shows comes from here.
+// function descended (Jn, a classic or a typed one, read as descent reads
+// --function and --gradient), the program's own descent on it as
+// descent-plot follows it, the searches of one iteration done again with
+// every scan point and cut, descent-plot's trace and figure and
+// descent-map's cells, for the WebAssembly module that the page and its
+// workers load. Every number the page shows comes from here.
 //
 // Texts and arrays returned stay valid until the next call that makes the
 // same kind of result. Parameters are passed as doubles that explorer_read
-// has checked.
+// has checked. Every run, iteration, grid and map row is of the function
+// set last by explorer_set_function (Jn until then).
 #pragma once
 #include <cstdint>
 
@@ -25,6 +28,58 @@ int explorer_read(const char* e, const char* h, const char* uoo, const char* x, 
 const char* explorer_field_message(int field);
 // The value a field was read as.
 double explorer_field_value(int field);
+
+// ---- The function
+
+// Reads the function and its gradient as descent reads --function and
+// --gradient: a classic's name or an expression of x and y, and "GX; GY"
+// or "" for the gradient derived. Where both read, they become the function
+// of every call after this one and 1 is returned; where one cannot be read,
+// the function stays the one set before, 0 is returned, and
+// explorer_function_message says why.
+int explorer_set_function(const char* function, const char* gradient);
+// After a refusal: descent's message ("descent: --function: at column 7:
+// expected ..."), which text it is about (0 the function, 1 the gradient),
+// and the column it names, counted in bytes from 1 in that text (0 where
+// it names none).
+const char* explorer_function_message();
+int explorer_function_part();
+int explorer_function_column();
+// The function set: the classic's name ("jn" for the built-in Jn), or ""
+// for one typed in; its formula, df/dx and df/dy as the library prints them
+// (descent --explain), whether the gradient was given rather than derived,
+// and its classic's description ("" for one typed in).
+const char* explorer_function_name();
+const char* explorer_function_formula();
+const char* explorer_function_gradient(int i);
+int explorer_function_gradient_given();
+const char* explorer_function_description();
+// How the function and its gradient are computed, one rounded operation a
+// line, as descent --explain prints it.
+const char* explorer_function_explanation();
+// The functions of the C library that the function or its gradient calls
+// (exp, log, pow, sin and the rest), joined by ", ": their WebAssembly
+// versions round differently from the system's at some points, so a result
+// may differ from descent's; "" where the function calls none and the result
+// line is descent's bit for bit.
+const char* explorer_function_may_differ();
+// The known critical points of the function (Jn's and a classic's; none of
+// one typed in): their count, and for each its point into out[0], out[1],
+// its kind (0 a minimum, 1 a saddle, 2 a maximum) and its label.
+int explorer_landmarks();
+void explorer_landmark(int i, double* out);
+int explorer_landmark_kind(int i);
+const char* explorer_landmark_label(int i);
+// The classic's window into out (x0, x1, y0, y1); 0 where the function
+// has none.
+int explorer_function_window(double* out);
+// The classics in the order of descent --function list: their count, and
+// the name and formula of each.
+int explorer_classics();
+const char* explorer_classic_name(int i);
+const char* explorer_classic_formula(int i);
+
+// ---- The descent
 
 // Runs the program's descent with these parameters and search (0 the
 // golden section, 1 the dichotomy) as descent-plot follows it: the trace
@@ -122,24 +177,44 @@ void explorer_line(double x, double y, const double* alf, int n, double* out);
 // ("1e-06", "inf", "-nan").
 const char* explorer_number_text(double x);
 
-// Jn at the centres of a grid of w by h cells over [x0, x1] by [y0, y1],
-// row 0 at the top (largest y), into out.
-void explorer_jn_grid(double x0, double x1, double y0, double y1, int w, int h, double* out);
+// The function at the centres of a grid of w by h cells over [x0, x1] by
+// [y0, y1], row 0 at the top (largest y), into out; not a number where it
+// has no finite value (it faults, or is infinite).
+void explorer_grid(double x0, double x1, double y0, double y1, int w, int h, double* out);
 
-// One row of descent-map's grid over [x0, x1] by [y0, y1] in w by h cells:
-// for each cell where its descent went (as descent-map's hues) and its N.
-// Returns the largest N of the row.
+// One row of descent-map's grid over [x0, x1] by [y0, y1] in w by h cells,
+// of the function set: for each cell how its descent ended (0 converged,
+// 1 left_area, 2 cycle, 3 stopped, 4 fault), the point it reached (x, y
+// pairs) and its N. Returns the largest N of the row.
 int explorer_map_row(double e, double h, double uoo, int search, double x0, double x1, double y0, double y1, int w,
-                     int hgt, int row, std::uint8_t* where, std::int32_t* n);
+                     int hgt, int row, std::uint8_t* ending, double* ends, std::int32_t* n);
 // The start of a cell, its centre, into out[0], out[1].
 void explorer_cell_start(double x0, double x1, double y0, double y1, int w, int hgt, int row, int col, double* out);
-// descent-map's colours of count cells on the iteration scale whose top
-// explorer_scale_top gives, as RGBA into rgba.
-void explorer_map_colours(const std::uint8_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba);
+
+// The destinations of a map's cells, sorted as descent-map sorts them: on
+// Jn its two minima, on a classic its known minima, on another function
+// the groups that the ends form, each with a hue; elsewhere, left area,
+// stopped and fault. explorer_map_begin starts a map of the function set,
+// with the e of its descents, over that window; explorer_map_take takes its
+// rows in their order, 0 first, as explorer_map_row made them, and writes
+// the destination of each cell into where. Returns 1 where the hues of the
+// destinations taken before changed (the groups' order of shares did), so
+// that cells coloured already need their colours again.
+void explorer_map_begin(double e, double x0, double x1, double y0, double y1, int w, int hgt);
+int explorer_map_take(const std::uint8_t* ending, const double* ends, int w, std::int32_t* where);
+// The rows of the map's legend so far, in descent-map's order: their count,
+// and of each its short name ("(3,2)", "elsewhere"), its text ("to the
+// minimum (3, 2)"), the cells that went there and its hue as RGB.
+int explorer_map_legend();
+const char* explorer_map_legend_name(int k);
+const char* explorer_map_legend_text(int k);
+double explorer_map_legend_cells(int k);
+void explorer_map_legend_hue(int k, std::uint8_t* rgb);
+// descent-map's colours of count cells of the map begun (their
+// destinations and N) on the iteration scale whose top explorer_scale_top
+// gives, as RGBA into rgba.
+void explorer_map_colours(const std::int32_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba);
 int explorer_scale_top(int largest_n);
-// The names of descent-map's destinations, 0 to explorer_destinations() - 1.
-int explorer_destinations();
-const char* explorer_destination_name(int where);
 // The largest number of cells on a side of a map.
 int explorer_map_side_limit();
 }

@@ -8,6 +8,25 @@ export async function openLibrary(createExplorer) {
     const c = (name, ret, args = []) => m.cwrap('explorer_' + name, ret, args);
     const n = (count) => Array(count).fill('number');
     const api = {
+        setFunction: c('set_function', 'number', ['string', 'string']),
+        functionMessage: c('function_message', 'string'),
+        functionPart: c('function_part', 'number'),
+        functionColumn: c('function_column', 'number'),
+        functionName: c('function_name', 'string'),
+        functionFormula: c('function_formula', 'string'),
+        functionGradient: c('function_gradient', 'string', ['number']),
+        functionGradientGiven: c('function_gradient_given', 'number'),
+        functionDescription: c('function_description', 'string'),
+        functionExplanation: c('function_explanation', 'string'),
+        functionMayDiffer: c('function_may_differ', 'string'),
+        landmarks: c('landmarks', 'number'),
+        landmark: c('landmark', null, ['number', 'number']),
+        landmarkKind: c('landmark_kind', 'number', ['number']),
+        landmarkLabel: c('landmark_label', 'string', ['number']),
+        functionWindow: c('function_window', 'number', ['number']),
+        classics: c('classics', 'number'),
+        classicName: c('classic_name', 'string', ['number']),
+        classicFormula: c('classic_formula', 'string', ['number']),
         read: c('read', 'number', Array(5).fill('string')),
         fieldMessage: c('field_message', 'string', ['number']),
         fieldValue: c('field_value', 'number', ['number']),
@@ -45,13 +64,18 @@ export async function openLibrary(createExplorer) {
         angle: c('angle', 'number'),
         line: c('line', null, n(5)),
         numberText: c('number_text', 'string', ['number']),
-        jnGrid: c('jn_grid', null, n(7)),
-        mapRow: c('map_row', 'number', n(13)),
+        grid: c('grid', null, n(7)),
+        mapRow: c('map_row', 'number', n(14)),
         cellStart: c('cell_start', null, n(9)),
+        mapBegin: c('map_begin', null, n(7)),
+        mapTake: c('map_take', 'number', n(4)),
+        mapLegend: c('map_legend', 'number'),
+        mapLegendName: c('map_legend_name', 'string', ['number']),
+        mapLegendText: c('map_legend_text', 'string', ['number']),
+        mapLegendCells: c('map_legend_cells', 'number', ['number']),
+        mapLegendHue: c('map_legend_hue', null, n(2)),
         mapColours: c('map_colours', null, n(5)),
         scaleTop: c('scale_top', 'number', ['number']),
-        destinations: c('destinations', 'number'),
-        destinationName: c('destination_name', 'string', ['number']),
         mapSideLimit: c('map_side_limit', 'number'),
     };
     // Doubles of the module's memory, copied out.
@@ -67,7 +91,47 @@ export async function openLibrary(createExplorer) {
     };
     const columns = TRACE_COLUMNS.length;
 
+    const KINDS = ['minimum', 'saddle', 'maximum'];
+
     return {
+        // Reads the function's and the gradient's texts as descent reads
+        // --function and --gradient ('' for the gradient derived), and makes
+        // them the function of every run, grid and line after this call:
+        // { ok: true } and the function (about()), or { ok: false, message,
+        // part: 'function' or 'gradient', column (from 1; 0 where the
+        // message names none) }, the function set before staying.
+        setFunction(text, gradient) {
+            if (api.setFunction(text, gradient)) return { ok: true };
+            return { ok: false, message: api.functionMessage(), part: api.functionPart() === 1 ? 'gradient' : 'function', column: api.functionColumn() };
+        },
+
+        // The function set: its name (a classic's, or '' for one typed in),
+        // its formula and gradient as the library prints them, its
+        // landmarks and window, and the C library's functions that it calls
+        // whose results may differ from the system's.
+        about() {
+            const landmarks = [];
+            for (let i = 0; i < api.landmarks(); ++i) {
+                const [x, y] = withBuffer(16, (ptr) => (api.landmark(i, ptr), Array.from(doubles(ptr, 2))));
+                landmarks.push({ x, y, kind: KINDS[api.landmarkKind(i)], text: api.landmarkLabel(i) });
+            }
+            const window = withBuffer(32, (ptr) => (api.functionWindow(ptr) ? Array.from(doubles(ptr, 4)) : null));
+            return {
+                name: api.functionName(),
+                formula: api.functionFormula(),
+                gradient: [api.functionGradient(0), api.functionGradient(1)],
+                gradientGiven: api.functionGradientGiven() === 1,
+                description: api.functionDescription(),
+                explanation: api.functionExplanation(),
+                mayDiffer: api.functionMayDiffer(),
+                landmarks,
+                window: window && { x0: window[0], x1: window[1], y0: window[2], y1: window[3] },
+            };
+        },
+
+        // The classics, as descent --function list has them: [{ name, formula }].
+        classics: () => Array.from({ length: api.classics() }, (_, i) => ({ name: api.classicName(i), formula: api.classicFormula(i) })),
+
         // The five fields' texts read and checked as descent would:
         // { messages: [5 texts, '' where fine], values: [5 numbers] }.
         readFields(texts) {
@@ -150,23 +214,29 @@ export async function openLibrary(createExplorer) {
         // The shortest text that reads back as x, as the trace writes it.
         numberText: (x) => api.numberText(x),
 
-        // Jn at the centres of w by h cells over the window, row 0 at the top.
-        jnGrid(win, w, h) {
+        // The function at the centres of w by h cells over the window, row 0
+        // at the top; NaN where it has no finite value.
+        grid(win, w, h) {
             return withBuffer(8 * w * h, (ptr) => {
-                api.jnGrid(win.x0, win.x1, win.y0, win.y1, w, h, ptr);
+                api.grid(win.x0, win.x1, win.y0, win.y1, w, h, ptr);
                 return doubles(ptr, w * h);
             });
         },
 
+        // A row of descent-map's grid on the function set: how each cell's
+        // descent ended (0 converged, 1 left_area, 2 cycle, 3 stopped,
+        // 4 fault), the point it reached and its N.
         mapRow(p, win, width, height, row) {
-            return withBuffer(5 * width, (ptr) => {
-                const nPtr = ptr;
-                const wherePtr = ptr + 4 * width;
+            return withBuffer(21 * width, (ptr) => {
+                const endsPtr = ptr;
+                const nPtr = ptr + 16 * width;
+                const endingPtr = nPtr + 4 * width;
                 const largest = api.mapRow(p.e, p.h, p.uoo, p.search, win.x0, win.x1, win.y0, win.y1, width,
-                    height, row, wherePtr, nPtr);
+                    height, row, endingPtr, endsPtr, nPtr);
                 return {
                     row,
-                    where: new Uint8Array(m.HEAPU8.buffer, wherePtr, width).slice(),
+                    ending: new Uint8Array(m.HEAPU8.buffer, endingPtr, width).slice(),
+                    ends: doubles(endsPtr, 2 * width),
                     n: new Int32Array(m.HEAP32.buffer, nPtr, width).slice(),
                     largest,
                 };
@@ -180,22 +250,46 @@ export async function openLibrary(createExplorer) {
             });
         },
 
-        // descent-map's colours of the cells on the scale up to top, as RGBA.
+        // The destinations of a map of the function set, sorted as
+        // descent-map sorts them: begin, then take each row in its order
+        // (a map-row answer); take returns { where: Int32Array, recolour },
+        // recolour true where the hues of the rows taken before changed.
+        mapBegin: (e, win, width, height) => api.mapBegin(e, win.x0, win.x1, win.y0, win.y1, width, height),
+        mapTake(answer) {
+            const width = answer.n.length;
+            return withBuffer(21 * width, (ptr) => {
+                const endsPtr = ptr;
+                const wherePtr = ptr + 16 * width;
+                const endingPtr = wherePtr + 4 * width;
+                m.HEAPF64.set(answer.ends, endsPtr / 8);
+                m.HEAPU8.set(answer.ending, endingPtr);
+                const recolour = api.mapTake(endingPtr, endsPtr, width, wherePtr) === 1;
+                return { where: new Int32Array(m.HEAP32.buffer, wherePtr, width).slice(), recolour };
+            });
+        },
+        // The rows of the map's legend so far: [{ name, text, cells, hue: 'rgb(r,g,b)' }].
+        mapLegend() {
+            return Array.from({ length: api.mapLegend() }, (_, k) => {
+                const rgb = withBuffer(3, (ptr) => (api.mapLegendHue(k, ptr), Array.from(m.HEAPU8.subarray(ptr, ptr + 3))));
+                return { name: api.mapLegendName(k), text: api.mapLegendText(k), cells: api.mapLegendCells(k), hue: `rgb(${rgb.join(',')})` };
+            });
+        },
+
+        // descent-map's colours of the cells (destinations and N) of the map begun, on the scale up to top, as RGBA.
         mapColours(where, n, top) {
             const count = where.length;
-            return withBuffer(9 * count, (ptr) => {
+            return withBuffer(12 * count, (ptr) => {
                 const nPtr = ptr;
                 const wherePtr = ptr + 4 * count;
-                const rgbaPtr = wherePtr + count;
+                const rgbaPtr = wherePtr + 4 * count;
                 m.HEAP32.set(n, nPtr / 4);
-                m.HEAPU8.set(where, wherePtr);
+                m.HEAP32.set(where, wherePtr / 4);
                 api.mapColours(wherePtr, nPtr, count, top, rgbaPtr);
                 return new Uint8ClampedArray(m.HEAPU8.buffer, rgbaPtr, 4 * count).slice();
             });
         },
 
         scaleTop: (largest) => api.scaleTop(largest),
-        destinationNames: () => Array.from({ length: api.destinations() }, (_, i) => api.destinationName(i)),
         mapSideLimit: () => api.mapSideLimit(),
         // The bytes of the module's memory, for the page's tests of its bounds.
         memoryBytes: () => m.HEAPU8.length,

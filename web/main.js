@@ -1,5 +1,7 @@
 // The explorer page: it reads the state from the URL hash (on load and on
-// every change of the hash alike), runs the descent of its parameters in a
+// every change of the hash alike), reads the function as descent reads it
+// (a text that cannot be read is marked, and the page goes on with the
+// function it had), runs the descent of its parameters on the function in a
 // worker whenever an input changes (session.js), and has what changed drawn
 // at the next frame (views.js, frames.js): the plane, the colour bar, the
 // iteration looked at, the convergence and the texts. The map's rows and the
@@ -21,7 +23,8 @@ import { Frames } from './frames.js';
 import { bindPointer } from './pointer.js';
 import { bindKeys } from './keys.js';
 import { useNumberText, num } from './numbers.js';
-import { currentProblem } from './problem.js';
+import { problemOf, homeWindow } from './problem.js';
+import { bindFunction } from './function.js';
 import { bindDownloads } from './downloads.js';
 import { bindExplanation } from './explain.js';
 import { pageProbe } from './probe.js';
@@ -42,8 +45,14 @@ function pickedText(value, perPixel) {
 class Explorer {
     constructor(library) {
         this.library = library;
-        this.problem = currentProblem();
         this.state = { ...DEFAULT_STATE };
+        // The function descended: the texts last read well, and what the library made of them.
+        this.fn = { f: DEFAULT_STATE.f, g: DEFAULT_STATE.g };
+        library.setFunction(this.fn.f, this.fn.g);
+        this.problem = problemOf(library.about(), this.fn);
+        this.tried = null; // the texts of the function read last, well or not
+        this.functionRefusal = null;
+        this.home = homeWindow(this.problem, [NaN, NaN]); // the window that the view without one shows
         this.linkRefused = {}; // field -> { text, message } refused by the link, until the field changes
         this.read = null; // the fields as the library read them
         this.cut = 0; // the pass of the search shown
@@ -63,7 +72,8 @@ class Explorer {
         this.views = createViews({
             doc,
             library,
-            problem: this.problem,
+            problem: () => this.problem,
+            home: () => this.home,
             session: this.session,
             map: this.map,
             pins: this.pins,
@@ -76,6 +86,11 @@ class Explorer {
         });
         this.frames = new Frames(this.views.draw, () => this.ensureDetail());
         this.inputs = bindInputs(doc, (texts) => this.change(texts));
+        this.functionInputs = bindFunction(doc, library.classics(), (texts) => {
+            this.state = { ...this.state, ...texts };
+            this.update(true);
+        });
+        this.showFunction();
         this.player = new Player(doc, {
             go: (k) => this.pickIteration(k),
             current: () => this.state.it,
@@ -108,23 +123,74 @@ class Explorer {
         const { state, refused } = readHash(hash);
         this.state = state;
         this.linkRefused = {};
-        for (const f of FIELDS) if (refused[f]) this.linkRefused[f] = { text: state[f], message: refused[f] };
+        for (const f of [...FIELDS, 'f', 'g']) if (refused[f]) this.linkRefused[f] = { text: state[f], message: refused[f] };
         $('link-message').textContent = refused.link.join(' ');
         this.inputs.show(state);
         this.inputs.showMap(state);
+        this.functionInputs.show(state);
         if (!state.map) this.map.stop();
-        this.pins.set(state.pins);
+        this.tried = null;
         this.player.pause();
         this.cut = 0;
-        this.update();
+        this.update(false, true);
     }
 
-    // The fields read and checked as descent would; a run of what they say
-    // where it is not the one shown already.
-    update() {
-        const { state, session } = this;
+    // Reads the function's texts where they changed; true where the
+    // function descended changed. A text that cannot be read is marked at
+    // its box, and the function stays the one read last.
+    readFunction() {
+        const { f, g } = this.state;
+        if (this.tried && this.tried.f === f && this.tried.g === g) return false;
+        this.tried = { f, g };
+        // A part of the link that could not be read is refused as it came.
+        for (const part of ['f', 'g']) {
+            const link = this.linkRefused[part];
+            if (link && link.text === this.state[part]) {
+                this.functionRefusal = { message: link.message, part: part === 'f' ? 'function' : 'gradient', column: 0 };
+                this.functionInputs.mark(this.functionRefusal);
+                return false;
+            }
+            delete this.linkRefused[part];
+        }
+        const read = this.library.setFunction(f, g);
+        this.functionRefusal = read.ok ? null : read;
+        this.functionInputs.mark(this.functionRefusal);
+        if (!read.ok || (f === this.fn.f && g === this.fn.g)) return false;
+        this.fn = { f, g };
+        this.problem = problemOf(this.library.about(), this.fn);
+        this.showFunction();
+        return true;
+    }
+
+    // The function's name and formula wherever the page names it.
+    showFunction() {
+        const p = this.problem;
+        $('formula').innerHTML = p.titleHtml;
+        for (const el of doc.querySelectorAll('.fname')) el.innerHTML = p.nameHtml;
+        this.functionInputs.describe(p);
+    }
+
+    // The start as the fields read it, or none.
+    fieldStart() {
+        const read = this.read;
+        return read && !read.messages[3] && !read.messages[4] ? [read.values[3], read.values[4]] : [NaN, NaN];
+    }
+
+    // The function and the fields read and checked as descent would; a run
+    // of what they say where it is not the one shown already. A function
+    // picked or typed anew opens on its home view (byUser); a link keeps
+    // its view (loaded).
+    update(byUser = false, loaded = false) {
+        const { session } = this;
+        const changed = this.readFunction();
+        this.read = this.library.readFields(FIELDS.map((f) => this.state[f]));
+        if (changed || loaded) {
+            this.home = homeWindow(this.problem, this.fieldStart());
+            if (changed && byUser) this.state = { ...this.state, view: null };
+        }
+        if (changed || loaded) this.pins.set(this.state.pins, this.fn);
+        const state = this.state;
         this.writeState();
-        this.read = this.library.readFields(FIELDS.map((f) => state[f]));
         const messages = FIELDS.map((f, i) => {
             const link = this.linkRefused[f];
             if (link && link.text === state[f]) return link.message;
@@ -141,7 +207,7 @@ class Explorer {
             return;
         }
         const [e, h, uoo, x, y] = this.read.values;
-        const next = { e, h, uoo, x, y, search: searchNumber(state.search) };
+        const next = { e, h, uoo, x, y, search: searchNumber(state.search), f: this.fn.f, g: this.fn.g };
         if (!session.holds(next) || session.failure) this.run(next);
         else this.clampIteration();
         if (state.map) this.map.show(session.params, this.views.planeWindow(), state.mapSize);
@@ -233,13 +299,13 @@ class Explorer {
         if (!this.session.params || this.state.pins.length >= PIN_LIMIT) return;
         const texts = Object.fromEntries([...FIELDS, 'search'].map((k) => [k, this.state[k]]));
         this.change({ pins: [...this.state.pins, texts] }, false);
-        this.pins.set(this.state.pins);
+        this.pins.set(this.state.pins, this.fn);
         this.redraw(['plane', 'texts']);
     }
 
     unpin(i) {
         this.change({ pins: this.state.pins.filter((_, j) => j !== i) }, false);
-        this.pins.set(this.state.pins);
+        this.pins.set(this.state.pins, this.fn);
         this.redraw(['plane', 'texts']);
     }
 
@@ -302,7 +368,10 @@ class Explorer {
     bindButtons() {
         $('previous-cut').addEventListener('click', () => this.showPass(this.cut - 1));
         $('next-cut').addEventListener('click', () => this.showPass(this.cut + 1));
-        $('reset-view').addEventListener('click', () => this.change({ view: null }));
+        $('reset-view').addEventListener('click', () => {
+            this.home = homeWindow(this.problem, this.fieldStart());
+            this.change({ view: null });
+        });
         bindMapInputs(doc, (on, size) => {
             if (!on) this.map.stop();
             this.change({ map: on, mapSize: size });
@@ -342,6 +411,8 @@ class Explorer {
             runner: this.runner,
             poolOf: this.poolOf,
             ensureDetail: () => this.ensureDetail(),
+            problem: () => this.problem,
+            functionRefusal: () => this.functionRefusal,
             clientPoint: (x, y) => {
                 const r = plane.getBoundingClientRect();
                 const [px, py] = toPixel(views.planeWindow(), plane.clientWidth, plane.clientHeight, x, y);
@@ -354,7 +425,6 @@ class Explorer {
 async function start() {
     const library = await openLibrary(createExplorer);
     useNumberText(library.numberText);
-    $('formula').innerHTML = currentProblem().formulaHtml;
     const explorer = new Explorer(library);
     explorer.load(location.hash);
     window.explorer = explorer.probe();

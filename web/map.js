@@ -1,9 +1,12 @@
 // The map behind the contours: descent-map's grid over the plane shown,
 // each cell coloured by where the descent from its centre went and in how
 // many iterations, computed row by row in the pool's workers and drawn as
-// the rows come. The colours are descent-map's own, from the library, on
-// the scale of the largest N so far; the finished map has descent-map's
-// colours exactly.
+// the rows come. The library sorts the cells into destinations as
+// descent-map does, row by row in their order (the groups that the ends of
+// a function without known minima form depend on it), so a row that comes
+// early waits for those before it. The colours are descent-map's own, from
+// the library, on the scale of the largest N so far; the finished map has
+// descent-map's colours exactly.
 import { mapRowRequest, sameParams } from './messages.js';
 
 export class MapLayer {
@@ -36,10 +39,13 @@ export class MapLayer {
             this.canvas.height = size;
         }
         this.image = this.canvas.getContext('2d').createImageData(size, size);
-        this.where = new Uint8Array(size * size);
+        this.where = new Int32Array(size * size);
         this.n = new Int32Array(size * size);
         this.done = new Uint8Array(size);
         this.rowsDone = 0;
+        this.waiting = new Map(); // rows that came before the rows above them
+        this.library.mapBegin(params.e, win, size, size);
+        this.legend = [];
         this.failure = '';
         this.largest = 1;
         this.top = this.library.scaleTop(1);
@@ -61,7 +67,13 @@ export class MapLayer {
                         this.onChange();
                         return;
                     }
-                    this.take(answer);
+                    this.waiting.set(answer.row, answer);
+                    while (this.waiting.has(this.rowsDone)) {
+                        const next = this.waiting.get(this.rowsDone);
+                        this.waiting.delete(this.rowsDone);
+                        this.take(next);
+                    }
+                    this.onChange();
                 },
                 'map',
             );
@@ -79,29 +91,31 @@ export class MapLayer {
         this.onChange();
     }
 
+    // Takes the next row in order: its destinations from the library, its colours.
     take(answer) {
         const size = this.size;
         const at = answer.row * size;
-        this.where.set(answer.where, at);
+        const sorted = this.library.mapTake(answer);
+        this.where.set(sorted.where, at);
         this.n.set(answer.n, at);
         this.done[answer.row] = 1;
         ++this.rowsDone;
+        this.legend = this.library.mapLegend();
         const now = performance.now();
         if (this.timing.firstRow === null) this.timing.firstRow = now;
-        let whole = false;
+        let whole = sorted.recolour;
         if (answer.largest > this.largest) {
             this.largest = answer.largest;
             const top = this.library.scaleTop(this.largest);
             if (top !== this.top) {
                 this.top = top;
-                this.recolour();
                 whole = true;
             }
         }
-        if (!whole) this.colourRow(answer.row);
+        if (whole) this.recolour();
+        else this.colourRow(answer.row);
         if (this.rowsDone === size) this.timing.done = now;
         this.canvas.getContext('2d').putImageData(this.image, 0, 0, 0, whole ? 0 : answer.row, size, whole ? size : 1);
-        this.onChange();
     }
 
     colourRow(row) {
@@ -111,12 +125,11 @@ export class MapLayer {
         this.image.data.set(rgba, 4 * at);
     }
 
-    // Every finished row again, on a new top of the scale.
+    // Every finished row again, on a new top of the scale or new hues; the
+    // finished rows are the first rowsDone.
     recolour() {
-        const size = this.size;
-        const rgba = this.library.mapColours(this.where, this.n, this.top);
-        for (let row = 0; row < size; ++row)
-            if (this.done[row]) this.image.data.set(rgba.subarray(4 * row * size, 4 * (row + 1) * size), 4 * row * size);
+        const cells = this.rowsDone * this.size;
+        this.image.data.set(this.library.mapColours(this.where.subarray(0, cells), this.n.subarray(0, cells), this.top), 0);
     }
 
     complete() {
@@ -133,13 +146,9 @@ export class MapLayer {
         return { row, col };
     }
 
-    // How many finished cells went to each destination, and the largest N of each finished row.
+    // The rows of the legend of the finished rows: [{ name, text, cells, hue }].
     counts() {
-        const counts = new Array(this.library.destinationNames().length).fill(0);
-        const size = this.size;
-        for (let row = 0; row < size; ++row)
-            if (this.done[row]) for (let col = 0; col < size; ++col) ++counts[this.where[row * size + col]];
-        return counts;
+        return this.legend;
     }
 
     // The largest N of a finished row, or -1.

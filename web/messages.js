@@ -8,7 +8,10 @@
 //
 // The page asks, the worker answers with a message of the same kind:
 //   run        { kind, id, params, k }
-//              params: { e, h, uoo, x, y, search } (numbers; search 0 golden, 1 dichotomy)
+//              params: { e, h, uoo, x, y, search, f, g } (numbers; search 0 golden,
+//              1 dichotomy; f and g the texts of the function and of its
+//              gradient, which the worker reads before it runs where they are
+//              not those it holds: every request's params carry them)
 //     while it runs, about ten times a second:
 //              { kind: 'progress', id, rows, moves, iterations, evaluations, made, memory }
 //              rows: Float64Array of the rows reached since the last progress
@@ -91,8 +94,8 @@ export function rowsOf(array, columns = TRACE_COLUMNS) {
     return rows;
 }
 
-// Two parameter sets alike, bit for bit: -0 is not 0.
+// Two parameter sets alike, bit for bit (-0 is not 0), on the same function.
 export function sameParams(p, q) {
     if (!p || !q) return p === q;
-    return ['e', 'h', 'uoo', 'x', 'y', 'search'].every((k) => Object.is(p[k], q[k]));
+    return ['e', 'h', 'uoo', 'x', 'y', 'search', 'f', 'g'].every((k) => Object.is(p[k], q[k]));
 }

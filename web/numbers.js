@@ -30,9 +30,11 @@ export function shortened(text, most = 32) {
     return text.length > most ? text.slice(0, most - 12) + '…' + text.slice(-10) : text;
 }
 
-// Sets an element's text with each number in it kept on one line: a line
-// breaks between words, never inside "1e-06" or "-0.5".
-const NUMBER = /[-+]?(?:\d[\d,]*\.?\d*|\.\d+)(?:e[-+]?\d+)?|-?\b(?:inf|nan)\b/g;
+// Sets an element's text with each number and each point in it kept on
+// one line: a line breaks between words, never inside "1e-06", "-0.5" or
+// "(3, 2)".
+const DECIMAL = String.raw`[-+]?(?:\d[\d,]*\.?\d*|\.\d+)(?:e[-+]?\d+)?`;
+const NUMBER = new RegExp(String.raw`\(${DECIMAL}, ${DECIMAL}\)|${DECIMAL}|-?\b(?:inf|nan)\b`, 'g');
 export function setWords(el, text) {
     el.textContent = '';
     let at = 0;

@@ -29,8 +29,19 @@ export function workWords(trace) {
     return `N = ${n}; the method evaluates the line function ${plural(trace.evaluations, 'time')} (${made}).`;
 }
 
-export function showOutcome(doc, trace) {
+// Where the result line may not be descent's bit for bit: the function
+// calls functions of the C library whose WebAssembly versions the tests did
+// not find to agree with the system's (library.js, mayDiffer).
+export function differNote(trace, mayDiffer) {
+    if (!trace.result || !mayDiffer) return '';
+    const names = mayDiffer.split(', ');
+    const list = names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : names[0];
+    return `This function calls ${list}, whose WebAssembly version${names.length > 1 ? 's' : ''} can differ from the system's in the last bit, so descent's result line may differ in its last digits.`;
+}
+
+export function showOutcome(doc, trace, mayDiffer = '') {
     set(doc, 'result', trace.result);
+    set(doc, 'result-note', differNote(trace, mayDiffer));
     set(doc, 'ending', endingWords(trace), trace.ending);
     set(doc, 'work', workWords(trace));
     set(
@@ -44,6 +55,7 @@ export function showOutcome(doc, trace) {
 
 export function showProgress(doc, seconds, progress) {
     set(doc, 'result', '');
+    set(doc, 'result-note', '');
     const reached = progress
         ? `: ${plural(progress.iterations, 'iteration')}, ${count(progress.evaluations)} evaluations of the line function so far`
         : '';
@@ -55,6 +67,7 @@ export function showProgress(doc, seconds, progress) {
 // Nothing runs while a field holds a value that descent refuses.
 export function showRefused(doc) {
     set(doc, 'result', '');
+    set(doc, 'result-note', '');
     set(doc, 'ending', 'Nothing runs until the marked field holds a value that descent takes.', 'stopped');
     set(doc, 'work', '');
     set(doc, 'thinned', '');
@@ -63,6 +76,7 @@ export function showRefused(doc) {
 // A worker that failed: it was replaced, and the run can go again.
 export function showFailed(doc, text) {
     set(doc, 'result', '');
+    set(doc, 'result-note', '');
     set(doc, 'ending', `The worker that ran the descent failed: ${text}. A fresh worker took its place; change a value, or press “Run again”.`, 'fault');
     set(doc, 'work', '');
     set(doc, 'thinned', '');

@@ -2,7 +2,8 @@
 // changes, each in a colour of its own, drawn dashed, and set side by side
 // with the run shown in a small legend: its parameters, N, the evaluations
 // and how it ended. They live in the hash (pin=e,h,uoo,x,y,search) and are
-// run again in the pool's workers when a link opens them.
+// run again in the pool's workers when a link opens them. A pin is a set of
+// parameters on the function shown: another function runs them again.
 import { runRequest, sameParams } from './messages.js';
 import { Path } from './path.js';
 import { FIELDS, searchNumber } from './state.js';
@@ -22,16 +23,29 @@ export class Pins {
         this.library = library;
         this.pool = pool;
         this.onChange = onChange;
-        this.pins = []; // { texts, params, colour, trace, refusal, failure }
+        this.pins = []; // { texts, fn, params, colour, trace, refusal, failure }
         this.next = 1;
+        this.fn = { f: 'jn', g: '' }; // the function they run on
     }
 
-    // The pins of the state's texts: those kept already keep their runs, new ones are run.
-    set(texts) {
+    // The pins of the state's texts on the function fn ({ f, g }): those kept
+    // already keep their runs, new ones are run.
+    set(texts, fn = this.fn) {
+        this.fn = fn;
         const kept = [];
+        const sameFunction = (p) => p.fn.f === fn.f && p.fn.g === fn.g;
+        const before = this.pins.slice();
         for (const t of texts) {
-            const old = this.pins.find((p) => sameTexts(p.texts, t) && !kept.includes(p));
-            kept.push(old ?? this.make(t));
+            const old = before.find((p) => sameTexts(p.texts, t) && !kept.includes(p));
+            if (old && sameFunction(old)) {
+                kept.push(old);
+                continue;
+            }
+            // Run again on another function, in the colour it had.
+            const pin = this.make(t);
+            if (old) pin.colour = old.colour;
+            kept.push(pin);
+            if (old) before.splice(before.indexOf(old), 1);
         }
         this.pins = kept;
         // A pin keeps its colour; a new one takes the first that is free.
@@ -48,7 +62,7 @@ export class Pins {
     }
 
     make(texts) {
-        const pin = { texts, params: null, colour: '', trace: null, refusal: '', failure: '', key: `pin${this.next++}` };
+        const pin = { texts, fn: this.fn, params: null, colour: '', trace: null, refusal: '', failure: '', key: `pin${this.next++}` };
         const read = this.library.readFields(FIELDS.map((k) => texts[k]));
         const at = read.messages.findIndex(Boolean);
         if (at >= 0) {
@@ -56,7 +70,7 @@ export class Pins {
             return pin;
         }
         const [e, h, uoo, x, y] = read.values;
-        pin.params = { e, h, uoo, x, y, search: searchNumber(texts.search) };
+        pin.params = { e, h, uoo, x, y, search: searchNumber(texts.search), f: this.fn.f, g: this.fn.g };
         this.pool.add(
             runRequest(0, pin.params, 0),
             (answer) => {

@@ -15,6 +15,7 @@ export const COLOURS = {
     end: '#c0392b',
     minimum: '#2c3e50',
     saddle: '#4b5563',
+    maximum: '#7d6608',
     area: '#15803d',
     picked: '#7c3aed',
     axis: '#6b7280',
@@ -22,6 +23,8 @@ export const COLOURS = {
     closeUp: '#8e44ad',
     highlight: '#f59e0b',
 };
+// The marks of the function's known points, by their kind.
+const LANDMARK_SHAPES = { minimum: 'cross', saddle: 'diamond', maximum: 'triangle' };
 // The pinned runs' colours: none of them is a colour of the contours' scale.
 export const PIN_COLOURS = ['#16a34a', '#c026d3', '#d97706', '#0f766e'];
 
@@ -47,6 +50,12 @@ function mark(ctx, x, y, shape, colour, size) {
         ctx.stroke();
     } else if (shape === 'square') {
         ctx.fillRect(x - size, y - size, 2 * size, 2 * size);
+    } else if (shape === 'triangle') {
+        ctx.moveTo(x, y - size);
+        ctx.lineTo(x + size, y + size * 0.8);
+        ctx.lineTo(x - size, y + size * 0.8);
+        ctx.closePath();
+        ctx.fill();
     } else if (shape === 'diamond') {
         ctx.moveTo(x, y - size);
         ctx.lineTo(x + size, y);
@@ -92,7 +101,7 @@ function drawBase(layer, scene, xt, yt, px) {
     drawContours(c, scene.contours, scene.mapOn);
 }
 
-function drawContours(c, lines, overMap) {
+function drawContours(c, lines, overMap, scale = 1) {
     c.lineWidth = overMap ? 1.2 : 1;
     for (const line of lines) {
         // Over the map's hues the lines are white, so that the path stays the only dark line.
@@ -100,8 +109,8 @@ function drawContours(c, lines, overMap) {
         c.beginPath();
         const s = line.segments;
         for (let i = 0; i < s.length; i += 4) {
-            c.moveTo(s[i], s[i + 1]);
-            c.lineTo(s[i + 2], s[i + 3]);
+            c.moveTo(s[i] * scale, s[i + 1] * scale);
+            c.lineTo(s[i + 2] * scale, s[i + 3] * scale);
         }
         c.stroke();
     }
@@ -223,7 +232,8 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
         const l = layerCanvas(layer, side, side, scene.ratio);
         l.fillStyle = '#fff';
         l.fillRect(0, 0, side, side);
-        drawContours(l, c.contours, false);
+        // Its contours were traced for a square of c.side pixels; a smaller one shows them scaled.
+        drawContours(l, c.contours, false, side / c.side);
         for (const pin of scene.pins) strokePath(l, pixelsOf(pin.path, px, 1), pin.colour, 2, [7, 4]);
         const drawn = pixelsOf(c.path, px, 1);
         strokePath(l, drawn, COLOURS.path, 1.5);
@@ -256,37 +266,60 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
     ctx.restore();
     // Its scale: the width of the square of the plane it shows.
     labels.block({ x, y, w: side, h: side });
-    groundText(ctx, `close-up, ${c.widthText} wide`, x + 4, y + side - 9, COLOURS.closeUp, { size: 11 });
+    // A small close-up keeps its width alone, as wide as its square.
+    ctx.save();
+    ctx.font = `11px ${FONT}`;
+    const long = `close-up, ${c.widthText} wide`;
+    const scale = ctx.measureText(long).width <= side - 10 ? long : `${c.widthText} wide`;
+    ctx.restore();
+    // Just outside the square, on the side away from the plane's edge, so
+    // that it covers none of the path inside.
+    const atTop = y < scene.height / 2;
+    labels.block(groundText(ctx, scale, x + 1, atTop ? y + side + 8 : y - 8, COLOURS.closeUp, { size: 11 }));
 }
 
-// The corner of the plane for the close-up: the one that covers the fewest
-// of the points that must stay in view.
+// The corner of the plane for the close-up: one that covers none of the
+// points that must stay in view (the landmarks, the start, the end), at
+// its full size or made smaller, down to under half of it but not below
+// 64 pixels; where every corner covers one at every size, the corner of
+// full size that covers the fewest.
 function closeUpBox(scene, keep) {
-    const side = Math.round(Math.min(scene.width * 0.38, scene.height * 0.45, 300));
+    const full = Math.round(Math.min(scene.width * 0.38, scene.height * 0.45, 300));
     const m = 8;
-    const corners = [
+    const corners = (side) => [
         { x: scene.width - side - m, y: m },
         { x: m, y: m },
         { x: scene.width - side - m, y: scene.height - side - 28 },
         { x: 46, y: scene.height - side - 28 },
     ];
-    let best = corners[0];
+    // The square with a margin, and its caption's band outside it (drawCloseUp).
+    const covered = (corner, side) => {
+        const top = corner.y < scene.height / 2;
+        const [y0, y1] = [corner.y - (top ? 12 : 20), corner.y + side + (top ? 20 : 12)];
+        return keep.filter(([px, py]) => px >= corner.x - 12 && px <= corner.x + side + 12 && py >= y0 && py <= y1).length;
+    };
+    const sides = [...new Set([1, 0.82, 0.66, 0.54, 0.45].map((f, i) => (i === 0 ? full : Math.max(64, Math.round(full * f)))))];
+    for (const side of sides) {
+        const free = corners(side).find((corner) => covered(corner, side) === 0);
+        if (free) return { ...free, side };
+    }
+    let best = null;
     let least = Infinity;
-    for (const corner of corners) {
-        const covered = keep.filter(([px, py]) => px >= corner.x - 12 && px <= corner.x + side + 12 && py >= corner.y - 12 && py <= corner.y + side + 12).length;
-        if (covered < least) {
-            least = covered;
+    for (const corner of corners(full)) {
+        const n = covered(corner, full);
+        if (n < least) {
+            least = n;
             best = corner;
         }
     }
-    return { ...best, side };
+    return { ...best, side: full };
 }
 
 // Draws the plane. scene: { width, height, ratio, view, contours (lines of
 // contours.js), contoursKey, mapOn, map: { canvas, window } or null, uoo,
 // landmarks, path (path.js), pathKey, start, end, endLabel,
 // picked: { from, to, nextG, angleText, label } of the iteration looked at,
-// pins: [{ key, colour, path }], closeUp: { win, contours, path, widthText } or null,
+// pins: [{ key, colour, path }], closeUp: { win, contours (traced for a square of side pixels), side, path, widthText } or null,
 // highlight: the part the explanation points at }.
 // layers: { base, path, closeUp }, canvases kept between frames.
 export function drawPlane(ctx, scene, layers) {
@@ -438,7 +471,7 @@ export function drawPlane(ctx, scene, layers) {
         ctx.restore();
     }
 
-    for (const m of shownLandmarks) mark(ctx, m.at[0], m.at[1], m.kind === 'saddle' ? 'diamond' : 'cross', m.kind === 'saddle' ? COLOURS.saddle : COLOURS.minimum, 5);
+    for (const m of shownLandmarks) mark(ctx, m.at[0], m.at[1], LANDMARK_SHAPES[m.kind], COLOURS[m.kind], 5);
     if (endShown) mark(ctx, end[0], end[1], 'square', COLOURS.end, 4);
     if (startShown) mark(ctx, sx, sy, 'ring', COLOURS.start, 7);
 
@@ -475,6 +508,6 @@ export function drawPlane(ctx, scene, layers) {
         const [x, y] = px(end.x, end.y);
         if (inside(x, y, width, height)) labels.place(pin.name, x, y, pin.colour, 5);
     });
-    for (const m of shownLandmarks) labels.place(m.text, m.at[0], m.at[1], m.kind === 'saddle' ? COLOURS.saddle : COLOURS.minimum, 6);
+    for (const m of shownLandmarks) labels.place(m.text, m.at[0], m.at[1], COLOURS[m.kind], 6);
     return { closeUpBox: box };
 }

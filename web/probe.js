@@ -5,7 +5,7 @@ import { benchmarkReruns } from './benchmark.js';
 import { downloaded } from './downloads.js';
 
 // p: { state(), cut(), session, map, pins, frames, views, runner, poolOf(),
-// ensureDetail(), clientPoint(x, y) }.
+// ensureDetail(), problem(), functionRefusal(), clientPoint(x, y) }.
 export function pageProbe(p) {
     const { session, map, pins, frames, views, runner } = p;
     const settled = () => !frames.pending() && session.settledFor(p.state().it) && pins.pending() === 0;
@@ -16,6 +16,13 @@ export function pageProbe(p) {
         detail: () => session.detail,
         streaming: () => session.streaming,
         cut: p.cut,
+        // The function descended (problem.js), and the refusal of its texts, if any.
+        problem: p.problem,
+        functionRefusal: p.functionRefusal,
+        view: () => views.view(),
+        planeWindow: () => views.planeWindow(),
+        // The close-up's square in the plane's pixels ({ x, y, side }), or null.
+        closeUpBox: () => views.closeUpBox(),
         // Resolves once the page shows the run of its inputs with its
         // iteration, or a refusal or a failure, and the pins are in.
         settled: async () => {

@@ -1,7 +1,10 @@
 // The page's state and its place in the URL hash: the five parameters as
-// the reader typed them, the search, the view, the map and its size, the
-// iteration looked at, the speed of play and the pinned runs, for example
-//   #e=1e-6&h=0.001&uoo=1000&u0=7,1&search=golden&view=2.5,0.75,11&map=1&it=3
+// the reader typed them, the search, the function and its gradient as typed
+// (a classic's name or an expression; the gradient only where it is given),
+// the view, the map and its size, the iteration looked at, the speed of play
+// and the pinned runs, for example
+//   #e=1e-6&h=0.001&uoo=1000&u0=7,1&search=golden&f=himmelblau&view=2.5,0.75,11&map=1&it=3
+//   #e=1e-6&h=0.001&uoo=100&u0=5,1&search=golden&f=x%5E2%20%2B%2010*y%5E2&g=2*x%3B%2020*y
 // Opening such a link, or changing the hash of an open page, goes through
 // the same reading: what cannot be read is refused with a message, never
 // dropped in silence. The hash follows every change.
@@ -13,6 +16,8 @@ export const DEFAULT_STATE = Object.freeze({
     x: '7',
     y: '1',
     search: 'golden',
+    f: 'jn', // the function as typed: a classic's name or an expression of x and y
+    g: '', // its gradient as typed, 'GX; GY', or '' where it is derived
     view: null, // { cx, cy, span }: the centre and the width of the plane shown; null for the home view
     map: false,
     mapSize: 256, // cells on a side of the map
@@ -56,8 +61,9 @@ const shorten = (text) => (text.length > 40 ? text.slice(0, 24) + '…' + text.s
 
 // Reads a hash: { state, refused }. refused maps a field to the message it
 // shows (its text is put in the field as given, so that nothing runs until
-// it is fixed), and holds under 'link' the messages about the other parts,
-// which keep their defaults.
+// it is fixed; for the function, f or g, the page goes on with the function
+// it had), and holds under 'link' the messages about the other parts, which
+// keep their defaults.
 export function readHash(hash) {
     const state = { ...DEFAULT_STATE, pins: [] };
     const refused = { link: [] };
@@ -89,6 +95,11 @@ export function readHash(hash) {
                 state[name] = pair[i] === null ? texts[i] : fieldText(pair[i]);
                 if (pair[i] === null) refused[name] = `The link's value “${shorten(texts[i])}” ${badEscape}.`;
             });
+        } else if (key === 'f' || key === 'g') {
+            // As typed, blanks and all: a column of the reader's message counts in this text.
+            const value = decoded(raw);
+            state[key] = value === null ? raw : value;
+            if (value === null) refused[key] = `The link's value “${shorten(raw)}” ${badEscape}.`;
         } else if (key === 'search') {
             if (SEARCHES.includes(raw)) state.search = raw;
             else bad(part, 'names no search (golden or dichotomy)');
@@ -140,6 +151,8 @@ export function writeHash(state) {
         `u0=${encode(state.x)},${encode(state.y)}`,
         `search=${state.search}`,
     ];
+    if (state.f !== DEFAULT_STATE.f || state.g) parts.push(`f=${encode(state.f)}`);
+    if (state.g) parts.push(`g=${encode(state.g)}`);
     if (state.view) parts.push(`view=${[state.view.cx, state.view.cy, state.view.span].map(String).join(',')}`);
     if (state.map) parts.push('map=1');
     if (state.mapSize !== DEFAULT_STATE.mapSize) parts.push(`mapsize=${state.mapSize}`);

@@ -5,6 +5,7 @@
 // together, and keeps the contours and the layers that the plots draw once
 // per view.
 import { windowOf } from './view.js';
+import { viewOfWindow } from './problem.js';
 import { contourLines, levelsOf, scaleOf, GRID } from './contours.js';
 import { drawPlane } from './plane.js';
 import { drawLine, passText, cutCount } from './lineplot.js';
@@ -16,15 +17,29 @@ import { Path } from './path.js';
 import { fit } from './canvas.js';
 import { num, count, plural, setWords } from './numbers.js';
 
-// page: { doc, library, problem, session, map, pins, player(), state(),
-// read(): the fields as the library read them, highlight(), cut(),
-// unpin(i) }.
+// The legend's words for the marks of the landmarks the function has, each
+// mark kept on the line of its word.
+function marksText(landmarks) {
+    const kinds = new Set(landmarks.map((l) => l.kind));
+    const many = (kind) => landmarks.filter((l) => l.kind === kind).length > 1;
+    const words = [
+        ['minimum', many('minimum') ? '✕\u00a0minima' : '✕\u00a0minimum'],
+        ['saddle', many('saddle') ? '◆\u00a0saddles' : '◆\u00a0saddle'],
+        ['maximum', many('maximum') ? '▲\u00a0maxima' : '▲\u00a0maximum'],
+    ].filter(([k]) => kinds.has(k));
+    return words.length ? ` ${words.map(([, w]) => w).join(', ')}.` : '';
+}
+
+// page: { doc, library, problem(): the function descended (problem.js),
+// home(): the window of the view without one, session, map, pins,
+// player(), state(), read(): the fields as the library read them,
+// highlight(), cut(), unpin(i) }.
 export function createViews(page) {
-    const { doc, library, problem, session, map, pins } = page;
+    const { doc, library, session, map, pins } = page;
     const $ = (id) => doc.getElementById(id);
     const plane = $('plane');
-    const view = () => page.state().view ?? problem.home;
-    let contours = { key: '', lines: [], levels: { perDecade: 2, first: 0, last: -1 }, scale: { lo: 0, hi: 1 } };
+    const view = () => page.state().view ?? viewOfWindow(page.home(), plane.clientWidth || 1, plane.clientHeight || 1);
+    let contours = { key: '', lines: [], levels: { log: true, perDecade: 2, first: 0, last: -1 }, scale: { lo: 0, hi: 1 } };
     let closeUpContours = { key: '', lines: [] };
     const layers = { base: { key: '' }, path: { key: '' }, closeUp: { key: '' }, convergence: { key: '' } };
 
@@ -38,11 +53,11 @@ export function createViews(page) {
     }
 
     function contoursFor(width, height) {
-        const key = JSON.stringify([view(), width, height]);
+        const key = JSON.stringify([view(), width, height, page.problem().texts]);
         if (contours.key !== key) {
             const gh = Math.max(2, Math.round((GRID * height) / width));
-            const values = library.jnGrid(windowOf(view(), width, height), GRID, gh);
-            const levels = levelsOf(values, 2);
+            const values = library.grid(windowOf(view(), width, height), GRID, gh);
+            const levels = levelsOf(values, 2, page.problem().builtIn ? 'log' : undefined);
             const scale = scaleOf(levels);
             contours = { key, lines: contourLines(values, GRID, gh, width, height, levels, scale), levels, scale };
         }
@@ -72,13 +87,14 @@ export function createViews(page) {
         const cy = (y0 + y1) / 2;
         const box = { x0: cx - span / 2, x1: cx + span / 2, y0: cy - span / 2, y1: cy + span / 2 };
         const side = Math.round(Math.min(width * 0.38, height * 0.45, 300));
-        const key = JSON.stringify([box, side]);
+        const key = JSON.stringify([box, side, contours.key]);
         if (closeUpContours.key !== key) {
-            const values = library.jnGrid(box, GRID, GRID);
-            const levels = levelsOf(values, 4);
+            const values = library.grid(box, GRID, GRID);
+            // The close-up's levels are of the kind the view's are.
+            const levels = levelsOf(values, 4, contours.levels.log ? 'log' : 'even');
             closeUpContours = { key, lines: contourLines(values, GRID, GRID, side, side, levels, contours.scale) };
         }
-        return { win: box, contours: closeUpContours.lines, path: p, widthText: String(Number((box.x1 - box.x0).toPrecision(2))) };
+        return { win: box, contours: closeUpContours.lines, side, path: p, widthText: String(Number((box.x1 - box.x0).toPrecision(2))) };
     }
 
     function startPoint() {
@@ -120,7 +136,7 @@ export function createViews(page) {
             mapOn: Boolean(state.map && map.window),
             map: state.map && map.window ? { canvas: map.canvas, window: map.window } : null,
             uoo: session.params ? session.params.uoo : read && !read.messages[2] ? read.values[2] : NaN,
-            landmarks: problem.landmarks,
+            landmarks: page.problem().landmarks,
             path: shown.path,
             pathKey: shown.finished ? 'trace:' + JSON.stringify(session.shown) : `stream:${shown.path.n}`,
             start: startPoint(),
@@ -133,9 +149,11 @@ export function createViews(page) {
         };
     }
 
+    // The close-up's square on the plane as last drawn, or null.
+    let closeUpBox = null;
     function drawPlaneNow() {
         const { ctx, width, height, ratio } = fit(plane);
-        drawPlane(ctx, planeScene(width, height, ratio), layers);
+        closeUpBox = drawPlane(ctx, planeScene(width, height, ratio), layers).closeUpBox;
     }
 
     let barKey = '';
@@ -148,7 +166,7 @@ export function createViews(page) {
         if (key === barKey) return;
         barKey = key;
         const { ctx, width, height } = fit(bar);
-        drawColourBar(ctx, { width, height, levels: c.levels, scale: c.scale, name: problem.name, overMap });
+        drawColourBar(ctx, { width, height, levels: c.levels, scale: c.scale, name: page.problem().name, overMap });
     }
 
     function lastIteration() {
@@ -210,6 +228,7 @@ export function createViews(page) {
             ratio,
             path: shown.path,
             pathKey: shown.finished ? 'trace:' + JSON.stringify(session.shown) : `stream:${shown.path.n}`,
+            name: page.problem().name,
             e: session.params ? session.params.e : NaN,
             eText: state.e,
             picked: shown.finished ? state.it : 0,
@@ -220,7 +239,7 @@ export function createViews(page) {
     function showTexts() {
         const state = page.state();
         if (session.failure) showFailed(doc, session.failure);
-        else if (session.trace && session.shown === session.params) showOutcome(doc, session.trace);
+        else if (session.trace && session.shown === session.params) showOutcome(doc, session.trace, page.problem().mayDiffer);
         else if (session.streaming) showProgress(doc, (performance.now() - session.streaming.began) / 1000, session.streaming.progress);
         else if (!session.params) showRefused(doc);
         $('run-again').hidden = !session.failure;
@@ -235,28 +254,40 @@ export function createViews(page) {
         const legend = $('plane-legend');
         if (!state.map || !map.window) {
             status.textContent = '';
-            setWords(legend, `Contours of ${problem.name} (colour bar below). ✕ minima, ◆ saddle; dashed green: the area of radius Uoo; ■ the end. The path is black; the iteration looked at, purple.`);
+            setWords(legend, `Contours of ${page.problem().name} (colour bar below).${marksText(page.problem().landmarks)} Dashed green: the area of radius Uoo; ■\u00a0the end. The path is black; the iteration looked at, purple.`);
             return;
         }
         const t = map.timing;
         const size = map.size;
-        const names = library.destinationNames();
-        const counts = map.counts();
-        const cells = counts.reduce((a, b) => a + b, 0) || 1;
-        const shares = names.map((name, i) => (counts[i] ? `${name} ${((100 * counts[i]) / cells).toFixed(1)}%` : '')).filter(Boolean).join(', ');
+        const legendRows = map.counts();
+        const cells = legendRows.reduce((a, r) => a + r.cells, 0) || 1;
+        const shares = legendRows.filter((r) => r.cells).map((r) => `${r.name} ${((100 * r.cells) / cells).toFixed(1)}%`).join(', ');
         setWords(
             status,
             (map.complete() ? `Map: ${size} × ${size} starts in ${((t.done - t.began) / 1000).toFixed(2)} s. ` : `Map: computing, ${map.rowsDone} of ${size} rows. `) +
             `Shares${map.complete() ? '' : ' so far'}: ${shares || 'none yet'}.` +
             (map.failure ? ` A worker failed (${map.failure}); its row went again.` : ''),
         );
-        setWords(legend, `descent-map's hues: where each start went (${problem.hues.join(', ')}); the shade is N, 1 to ${count(map.top)}, on a log scale. Click a cell to start there.`);
+        // descent-map's hues, each with its swatch and what it stands for.
+        legend.textContent = 'descent-map\'s hues, where each start went: ';
+        legendRows.forEach((r, i) => {
+            const item = doc.createElement('span');
+            item.className = 'hue';
+            const swatch = doc.createElement('span');
+            swatch.className = 'hue-swatch';
+            swatch.style.background = r.hue;
+            const words = doc.createElement('span');
+            setWords(words, `${r.text}${i + 1 < legendRows.length ? ';' : '.'}`);
+            item.append(swatch, words);
+            legend.append(item, ' ');
+        });
+        legend.append(`The shade is N, 1 to ${count(map.top)}, on a log scale. Click a cell to start there.`);
     }
-
 
     return {
         view,
         planeWindow: () => windowOf(view(), plane.clientWidth, plane.clientHeight),
+        closeUpBox: () => closeUpBox,
         shownPath,
         startPoint,
         lastIteration,

@@ -1,6 +1,7 @@
 // A worker of the page: it loads the library's module and answers the
 // page's requests (messages.js) one at a time: runs, with their progress
-// as they go, line searches, files, rows of the map. `createExplorer` is the
+// as they go, line searches, files, rows of the map, each on the function
+// its params name, which it reads where it holds another. `createExplorer` is the
 // module's factory, whose text the page puts before this worker's own.
 import { transferables, sameParams } from './messages.js';
 import { openLibrary } from './library.js';
@@ -13,11 +14,19 @@ openLibrary(self.createExplorer).then((library) => {
     // The run whose trace the library holds; a worker started afresh holds none.
     let held = null;
     let breakNextRun = false; // for the page's tests: the next run fails as a broken module would
+    let fn = { f: 'jn', g: '' }; // the function the module holds
+    const useFunction = (params) => {
+        if (params.f === fn.f && params.g === fn.g) return;
+        const read = library.setFunction(params.f, params.g);
+        if (!read.ok) throw new Error(`the function could not be read: ${read.message}`);
+        fn = { f: params.f, g: params.g };
+    };
     const run = (params, id) => {
         if (breakNextRun) {
             breakNextRun = false;
             throw new Error('the module was told to break in this run');
         }
+        useFunction(params);
         held = params;
         return library.run(params, id === undefined ? null : (p) => answer({ kind: 'progress', id, ...p }));
     };
@@ -32,7 +41,7 @@ openLibrary(self.createExplorer).then((library) => {
         },
         iteration: (m) => (holding(m.params), library.iteration(m.k)),
         file: (m) => (holding(m.params), { format: m.format, text: library.file(m.format) }),
-        'map-row': (m) => library.mapRow(m.params, m.window, m.width, m.height, m.row),
+        'map-row': (m) => (useFunction(m.params), library.mapRow(m.params, m.window, m.width, m.height, m.row)),
         fail: (m) => {
             if (m.how === 'uncaught')
                 setTimeout(() => {

@@ -1,6 +1,10 @@
 // The explorer page in headless chromium, opened from file://, against the
 // programs: its result line is descent's for the README's runs and 40
-// seeded random parameter sets, its trace and figure are descent-plot's byte
+// seeded random parameter sets, and for typed functions of the exact
+// operations and the classics, where a function of the C library is said to
+// be able to differ, a bad expression is marked with descent's message and
+// its column and changes nothing else, the function and its gradient come
+// and go through the hash; its trace and figure are descent-plot's byte
 // for byte (the dichotomy too, and a long path that the page thins as
 // descent-plot does); the two long runs stay in bounded memory, keep the
 // main thread free and end as descent ends them; values that descent refuses
@@ -71,6 +75,20 @@ async function enter(fields) {
 const textOf = (id) => evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
 const click = (id) => evaluate(`document.getElementById(${JSON.stringify(id)}).click()`);
 const DEFAULTS = { e: '1e-6', h: '0.001', uoo: '1000', x: '7', y: '1', search: 'golden' };
+
+// The landmarks in view that the close-up hides: their labels.
+const hiddenLandmarks = () =>
+    evaluate(`(() => {
+        const box = window.explorer.closeUpBox();
+        const plane = document.getElementById('plane').getBoundingClientRect();
+        if (!box) return '';
+        return window.explorer.problem().landmarks.filter((m) => {
+            const [cx, cy] = window.explorer.clientPoint(m.x, m.y);
+            const [x, y] = [cx - plane.left, cy - plane.top];
+            const inView = x >= 0 && y >= 0 && x <= plane.width && y <= plane.height;
+            return inView && x >= box.x && x <= box.x + box.side && y >= box.y && y <= box.y + box.side;
+        }).map((m) => m.text).join(', ');
+    })()`);
 
 // The file a download button hands over, once it has.
 async function downloadOf(id) {
@@ -405,6 +423,152 @@ const started = await evaluate('window.explorer.params()');
 same(JSON.stringify([started.x, started.y]), JSON.stringify([cell.x0, cell.y0]), 'a click on a cell starts at descent-map\'s start of that cell');
 check((await evaluate('location.hash')).includes('map=1') && (await evaluate('location.hash')).includes('mapsize=64'), 'the map and its size are in the hash');
 
+// ---- The function: typed in, picked from the classics, refused, in the hash
+
+const fnArgs = (f, g) => ['--function', f, ...(g ? ['--gradient', g] : [])];
+const fnRandom = seeded(22);
+const fnBetween = (lo, hi) => lo + (hi - lo) * fnRandom();
+await open();
+// Functions of the exact operations: the result line is descent's, bit for bit, and nothing is said to differ.
+for (const [f, g] of [
+    ['x^2 + 10*y^2', ''],
+    ['x^2 + 10*y^2', '2*x; 20*y'],
+    ['(1 - x)^2 + 100*(y - x^2)^2', ''],
+    ['abs(x - 1)^3 + 2*abs(y)^3 + (x*y)^2/4', ''],
+    ['sqrt(1 + x^2 + y^2) - 1/(1 + x^-2 + y^2)', ''],
+    ['(x^2 + y - 11)^2 + (x + y^2 - 7)^2', ''],
+    ['(y - x^2)^2 + (1 - x^2)^2', '-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2'],
+]) {
+    for (let i = 0; i < 3; ++i) {
+        const p = {
+            e: text(10 ** fnBetween(-8, -4)),
+            h: text(10 ** fnBetween(-3.5, -1.5)),
+            uoo: text(10 ** fnBetween(1, 3)),
+            x: text(fnBetween(-4, 6)),
+            y: text(fnBetween(-3, 5)),
+        };
+        await enter({ function: f, gradient: g, ...p });
+        const native = descent(opt.descent, p, fnArgs(f, g));
+        same(await textOf('result'), native.result, `${f} ${g ? `(${g}) ` : ''}from ${p.x}, ${p.y}: the result line is descent's`);
+        same(await textOf('result-note'), '', `${f}: nothing is said to differ`);
+    }
+}
+await shot('typed');
+// A function of the C library: the page says its result may differ, next to the result line.
+await enter({ ...DEFAULTS, function: 'exp(x/4) + (y - sin(x))^2 - x', gradient: '', uoo: '100', x: '2', y: '2' });
+const libraryNote = await textOf('result-note');
+check(/calls exp, sin and cos\b.*may differ/.test(libraryNote), 'a function of the C library is said to be able to differ from descent', `  ${libraryNote}`);
+console.log(`exp(x/4) + (y - sin(x))^2 - x: the page ${(await textOf('result')) === descent(opt.descent, { ...DEFAULTS, uoo: '100', x: '2', y: '2' }, fnArgs('exp(x/4) + (y - sin(x))^2 - x', '')).result ? 'gives' : 'does not give'} descent's result line`);
+
+// A classic from the menu: its name in the box, its formula in the title,
+// its landmarks on the plane, its window as the view.
+await enter({ ...DEFAULTS, function: 'jn', gradient: '' });
+await enter({ classic: 'himmelblau' });
+same(await evaluate("document.getElementById('function').value + '|' + document.getElementById('gradient').value"), 'himmelblau|', 'a classic picked puts its name in the box');
+same(await textOf('result'), descent(opt.descent, DEFAULTS, fnArgs('himmelblau', '')).result, 'himmelblau: the result line is descent\'s');
+check((await textOf('formula')).replace(/\u00a0/g, ' ').startsWith('himmelblau, f(x, y) = (x² + y − 11)²'), 'the title shows the classic\'s formula', await textOf('formula'));
+check((await textOf('function-formula')).includes('f(x, y) = (x^2 + y - 11)^2 + (x + y^2 - 7)^2'), 'the formula is shown as the library prints it', await textOf('function-formula'));
+same(await evaluate('window.explorer.problem().landmarks.length'), 9, 'himmelblau has its nine landmarks');
+check((await textOf('plane-legend')).replace(/\u00a0/g, ' ').includes('✕ minima, ◆ saddles, ▲ maximum'), 'the legend names the kinds of its landmarks', await textOf('plane-legend'));
+const classicView = await evaluate('window.explorer.view()');
+const classicWindow = await evaluate('window.explorer.planeWindow()');
+check(classicWindow.x0 <= -5 && classicWindow.x1 >= 7 && classicWindow.y0 <= -5 && classicWindow.y1 >= 5, 'the view holds the classic\'s window and the start', JSON.stringify(classicView));
+check((await evaluate('location.hash')).includes('f=himmelblau'), 'the hash names the classic', await evaluate('location.hash'));
+await shot('classic');
+
+// A bad expression: descent's message and its column, and nothing else changes.
+const before = { result: await textOf('result'), title: await textOf('formula'), described: await textOf('function-formula'), params: await evaluate('window.explorer.params()') };
+for (const [f, g, part, column, marked] of [
+    ['x^2 + 3**y', '', 'function', 9, '*'],
+    ['x^2 + (y', '', 'function', 9, ' '],
+    ['x^2', '2*x; 3*', 'gradient', 8, ' '],
+    ['2x', '', 'function', 2, 'x'],
+]) {
+    // The text at fault typed last, so that no good function comes between.
+    await enter(part === 'function' ? { function: f, gradient: g } : { gradient: g, function: f });
+    const native = descent(opt.descent, DEFAULTS, fnArgs(f, g));
+    const message = await textOf(`${part}-message`);
+    check(native.status === 1 && message.startsWith(native.stderr), `${f} ${g}: the ${part} shows descent's message`, `  page:    ${message}\n  descent: ${native.stderr}`);
+    same(await evaluate(`(() => { const m = document.querySelector('#${part}-message mark'); return m ? m.parentElement.dataset.column + ':' + m.textContent : ''; })()`), `${column}:${marked}`, `${f} ${g}: the byte at column ${column} is marked`);
+    same(await evaluate(`document.getElementById('${part}').getAttribute('aria-invalid')`), 'true', `${f} ${g}: the ${part} box is marked`);
+    same(await textOf('result'), before.result, `${f} ${g}: the last good run stays shown`);
+    same(await textOf('formula'), before.title, `${f} ${g}: the title stays the function descended`);
+    same(await textOf('function-formula'), before.described, `${f} ${g}: the formula beside the boxes stays the function descended`);
+    same(await evaluate(`(() => { const c = document.querySelector('#${part}-message .excerpt'); return c.scrollHeight <= c.clientHeight; })()`), true, `${f} ${g}: the excerpt fits without a scroll bar`);
+    same(JSON.stringify(await evaluate('window.explorer.params()')), JSON.stringify(before.params), `${f} ${g}: nothing runs`);
+    if (part === 'function' && column === 9 && marked === '*') await shot('bad-expression');
+}
+// A field changed meanwhile runs on the function descended.
+await enter({ e: '1e-7' });
+same(await textOf('result'), descent(opt.descent, { ...DEFAULTS, e: '1e-7' }, fnArgs('himmelblau', '')).result, 'a field changed beside a bad expression runs on the last good function');
+await enter({ function: 'himmelblau', gradient: '', e: DEFAULTS.e });
+same(await textOf('function-message'), '', 'a function fixed is no longer marked');
+
+// The hash: f= and g=, on load and on change alike; what cannot be read is refused at the box.
+for (const [hash, what, checks] of [
+    ['#e=1e-6&h=0.001&uoo=100&u0=5,1&search=golden&f=x%5E2%20%2B%2010*y%5E2&g=2*x%3B%2020*y', 'a function and its gradient', async () => {
+        same(await evaluate("document.getElementById('function').value + '|' + document.getElementById('gradient').value"), 'x^2 + 10*y^2|2*x; 20*y', 'the link opens the function and its gradient');
+        same(await textOf('result'), descent(opt.descent, { ...DEFAULTS, uoo: '100', x: '5' }, fnArgs('x^2 + 10*y^2', '2*x; 20*y')).result, 'the link\'s run is descent\'s');
+        same(await evaluate("document.getElementById('classic').value"), '', 'the menu says the function is typed in');
+    }],
+    ['#f=rosenbrock&u0=-1.2,1&uoo=100', 'a classic', async () => {
+        same(await evaluate("document.getElementById('classic').value"), 'rosenbrock', 'the menu shows the classic of the link');
+        same(await textOf('result'), descent(opt.descent, { ...DEFAULTS, uoo: '100', x: '-1.2', y: '1' }, fnArgs('rosenbrock', '')).result, 'the link\'s classic runs as descent runs it');
+    }],
+    ['#f=%zz', 'a bad %-escape in f', async () => {
+        same(await textOf('function-message'), 'The link\'s value “%zz” has a bad %-escape.', 'a bad %-escape in f is refused at the box');
+        same(await evaluate("document.getElementById('function').value"), '%zz', 'and shown as it came');
+    }],
+    ['#f=x%5E2%20%2B%203**y', 'an expression that cannot be read', async () => {
+        check((await textOf('function-message')).startsWith('descent: --function: at column 9: expected'), 'the link\'s bad expression is marked with descent\'s message', await textOf('function-message'));
+        check((await textOf('result')) !== '', 'and the page descends on the function it has');
+    }],
+    ['#f=x%5E2&g=2*x', 'a gradient that cannot be read', async () => {
+        same(await textOf('gradient-message'), descent(opt.descent, DEFAULTS, fnArgs('x^2', '2*x')).stderr, 'the link\'s bad gradient is marked with descent\'s message');
+        same(await evaluate("document.getElementById('gradient').getAttribute('aria-invalid')"), 'true', 'and its box is marked');
+    }],
+]) {
+    await open(hash);
+    await checks();
+    await open();
+    await evaluate(`location.hash = ${JSON.stringify(hash)}`);
+    await sleep(50);
+    await settled();
+    await checks();
+    console.log(`hash: ${what}`);
+}
+await open();
+await enter({ function: 'x^2 + 10*y^2', gradient: '2*x; 20*y' });
+check((await evaluate('location.hash')).endsWith('&f=x%5E2%20%2B%2010*y%5E2&g=2*x%3B%2020*y'), 'the typed function and its gradient are in the hash', await evaluate('location.hash'));
+
+// descent-plot's files of a typed function and of a classic, byte for byte.
+for (const [f, g, p] of [
+    ['x^2 + 10*y^2', '2*x; 20*y', { ...DEFAULTS, uoo: '100', x: '5' }],
+    ['himmelblau', '', DEFAULTS],
+]) {
+    await enter({ function: f, gradient: g, ...p });
+    const native = plotFiles(opt.plot, [...fnArgs(f, g), ...plotArgs(p)]);
+    same(await downloadOf('download-csv'), native.csv, `${f}: the page's CSV is descent-plot's`);
+    same(await downloadOf('download-svg'), native.svg, `${f}: the page's SVG is descent-plot's`);
+}
+
+// himmelblau's map: descent-map's cells, and its four basins.
+await open('#f=himmelblau&map=1&mapsize=64');
+for (let i = 0; i < 6000 && !(await evaluate('window.explorer.mapComplete()')); ++i) await sleep(20);
+check(await evaluate('window.explorer.mapComplete()'), 'himmelblau\'s map is complete');
+const hwin = await evaluate('window.explorer.mapWindow()');
+const hcells = mapCells(opt.map, ['--function', 'himmelblau', '--x', `${hwin.x0},${hwin.x1}`, '--y', `${hwin.y0},${hwin.y1}`, '--size', '64,64']);
+let hrows = 0;
+for (let row = 0; row < 64; ++row) {
+    const mine = await evaluate(`window.explorer.mapRow(${row})`);
+    if (JSON.stringify(mine.n) === JSON.stringify(hcells.filter((c) => c.row === row).map((c) => c.N))) ++hrows;
+}
+same(hrows, 64, 'every row of himmelblau\'s map has descent-map\'s N');
+const basins = await textOf('plane-legend');
+check(['minimum (3, 2)', 'minimum (-2.81, 3.13)', 'minimum (-3.78, -3.28)', 'minimum (3.58, -1.85)'].every((m) => basins.includes(m)), 'the map\'s legend names himmelblau\'s four basins', basins);
+same(await hiddenLandmarks(), '', 'the close-up hides none of himmelblau\'s landmarks on its map');
+await shot('map-himmelblau');
+
 // ---- The layout at a phone's, a laptop's and a wide screen's width
 
 for (const [width, height] of [
@@ -417,12 +581,17 @@ for (const [width, height] of [
     const at = `at ${width} px`;
     same(await evaluate('document.documentElement.scrollWidth <= innerWidth'), true, `${at}: nothing is wider than the screen`);
     same(await evaluate("(() => { const s = document.getElementById('search'); return s.scrollWidth <= s.clientWidth + 1 && s.getBoundingClientRect().right <= innerWidth; })()"), true, `${at}: the search select is not clipped`);
-    same(await evaluate("document.getElementById('formula').getClientRects().length"), 1, `${at}: the title's formula is on one line`);
+    same(await evaluate("(() => { const f = document.getElementById('formula'); return f.getBoundingClientRect().height < 2 * parseFloat(getComputedStyle(f).fontSize); })()"), true, `${at}: the title's formula is on one line`);
     same(await evaluate("(() => { const tops = [...document.querySelectorAll('#play .group:first-child button, #previous-cut, #next-cut')].map((b) => Math.round(b.getBoundingClientRect().top)); return new Set(tops.slice(0, 5)).size === 1 && tops[5] === tops[6]; })()"), true, `${at}: the play and pass buttons keep to their lines`);
     same(await evaluate("[...document.querySelectorAll('.number')].filter((n) => n.getClientRects().length > 1).map((n) => n.textContent).join(' ')"), '', `${at}: no number wraps inside itself`);
+    same(await evaluate("['classic', 'function', 'gradient'].every((id) => { const r = document.getElementById(id).getBoundingClientRect(); return r.width > 0 && r.right <= innerWidth; })"), true, `${at}: the function's menu and boxes are in view`);
     for (const id of ['explain', 'play', 'convergence', 'colourbar', 'pin'])
         same(await evaluate(`(() => { const r = document.getElementById('${id}').getBoundingClientRect(); return r.width > 0 && r.height > 0; })()`), true, `${at}: #${id} is there`);
     await shot(`layout-${width}`, width < 600);
+    await open('#f=himmelblau&u0=1,-1&it=2');
+    same(await hiddenLandmarks(), '', `${at}: the close-up hides none of himmelblau's landmarks`);
+    check((await evaluate("document.getElementById('formula').textContent")).startsWith('himmelblau, f(x,\u00a0y) = '), `${at}: the title keeps f(x, y) whole`);
+    await shot(`layout-${width}-himmelblau`, width < 600);
 }
 await browser.size(1280, 900);
 await open('#map=1&mapsize=128');

@@ -1,18 +1,23 @@
 // The explorer's detail of an iteration against the method as written
-// (tests/unguarded.h): for every iteration of a few runs, the start it
-// gives, the bracket and the step are unguarded's; its scan points and its
-// cuts are those of the plain scan and search recorded as they go, the
-// first points and the ring of the last ones past 4096 included; and a row
-// of the map has the iterations of unguarded's descents from its cells.
+// (tests/unguarded.h): for every iteration of a few runs, on Jn, classics
+// and functions typed in, the start it gives, the bracket and the step are
+// unguarded's; its scan points and its cuts are those of the plain scan and
+// search recorded as they go, the first points and the ring of the last ones
+// past 4096 included; and a row of the map has the iterations of
+// unguarded's descents from its cells.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "../block.h"
 #include "../unguarded.h"
 #include "explorer_api.h"
 #include "main_module.h"
+#include "objective.h"
 
 namespace {
 
@@ -102,27 +107,55 @@ std::vector<Cut> DichotomyCuts(double* u)
 
 struct Case {
     const char* name;
+    const char* function;  // as the page's box takes it: a classic's name or an expression
+    const char* gradient;  // "" for the gradient derived
     double e, h, Uoo, x, y;
     int search;
 };
 
 // Runs whose scans are short, long (past the ring of 4096 points) and whose
-// searches are the golden section or the dichotomy.
+// searches are the golden section or the dichotomy, on Jn and on typed
+// functions: classics, one with its gradient given, one that calls the C
+// library.
 const Case kRuns[] = {
-    {"default", 1e-6, 0.001, 1000, 7, 1, 0},
-    {"default, dichotomy", 1e-6, 0.001, 1000, 7, 1, 1},
-    {"long scans", 1e-6, 1e-7, 1000, 7, 1, 0},
-    {"from the valley", 1e-7, 0.002, 80, -2.5, 3, 1},
+    {"default", "jn", "", 1e-6, 0.001, 1000, 7, 1, 0},
+    {"default, dichotomy", "jn", "", 1e-6, 0.001, 1000, 7, 1, 1},
+    {"long scans", "jn", "", 1e-6, 1e-7, 1000, 7, 1, 0},
+    {"from the valley", "jn", "", 1e-7, 0.002, 80, -2.5, 3, 1},
+    {"rosenbrock", "rosenbrock", "", 1e-6, 0.001, 100, 2, 2, 0},
+    {"himmelblau, dichotomy", "himmelblau", "", 1e-7, 0.01, 100, 0.5, -4, 1},
+    {"bowl, long scans", "bowl", "", 1e-6, 2e-6, 100, 5, 1, 0},
+    {"Jn typed with its gradient", "(y - x^2)^2 + (1 - x^2)^2", "-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2", 1e-6,
+     0.001, 1000, 7, 1, 0},
+    {"a function of the C library", "exp(x/4) + (y - sin(x))^2 - x", "", 1e-6, 0.003, 100, 2, 2, 1},
 };
+
+// The gradient of the program's run's function at u, as the method takes it.
+void GradientAt(const double* u, double* g)
+{
+    const TypedObjective* f = ProgramRun().objective;
+    if (f != nullptr)
+        f->Gradient(u, g);
+    else
+        Jg(u, g);
+}
 
 TEST(ExplorerDetail, EveryIterationIsTheMethodAsWritten)
 {
     for (const Case& r : kRuns) {
         SCOPED_TRACE(r.name);
+        ASSERT_EQ(explorer_set_function(r.function, r.gradient), 1);
+        // The reference's own copy of the function, read as descent reads it.
+        std::unique_ptr<TypedObjective> f;
+        std::string error;
+        ASSERT_TRUE(ReadObjective(std::string(r.function),
+                                  *r.gradient ? std::optional<std::string>(r.gradient) : std::nullopt, f, error));
         const int rows = explorer_run(r.e, r.h, r.Uoo, r.x, r.y, r.search);
         const int n = explorer_iterations();
         ASSERT_EQ(rows, n + 1);
+        EXPECT_GT(n, 2);
         ResetBlock();
+        ProgramRun().objective = f.get();
         e = r.e;
         h = r.h;
         Uoo = r.Uoo;
@@ -185,20 +218,23 @@ TEST(ExplorerDetail, EveryIterationIsTheMethodAsWritten)
 
             // The move, as the method makes it.
             double ug[2];
-            Jg(u, ug);
+            GradientAt(u, ug);
             for (int i = 0; i < 2; ++i)
                 u[i] = u[i] - ug[i] * uz;
             EXPECT_EQ(row[1], u[0]);
             EXPECT_EQ(row[2], u[1]);
         }
-        if (r.h < 1e-6) {
+        if (r.h < 1e-5) {
             EXPECT_TRUE(ring_seen);
         }
     }
+    ProgramRun() = RunContext{};
+    explorer_set_function("jn", "");
 }
 
 TEST(ExplorerDetail, NoIterationOutsideTheRun)
 {
+    explorer_set_function("jn", "");
     explorer_run(1e-6, 0.001, 1000, 7, 1, 0);
     for (int k : {0, -1, explorer_iterations() + 1})
         EXPECT_EQ(explorer_iteration(k), 0) << k;
@@ -209,12 +245,15 @@ TEST(ExplorerDetail, NoIterationOutsideTheRun)
 // unguarded's descent from there, and the row's largest N their largest.
 TEST(ExplorerDetail, AMapRowHasTheIterationsOfTheMethod)
 {
+    explorer_set_function("jn", "");
     for (int search : {0, 1}) {
         SCOPED_TRACE(search);
         for (int row : {0, 5, 11, 15}) {
-            std::uint8_t where[16];
+            std::uint8_t ending[16];
+            double ends[32];
             std::int32_t n[16];
-            const int largest = explorer_map_row(1e-6, 0.001, 1000, search, -2, 2, -1.5, 2.5, 16, 16, row, where, n);
+            const int largest =
+                explorer_map_row(1e-6, 0.001, 1000, search, -2, 2, -1.5, 2.5, 16, 16, row, ending, ends, n);
             int expected_largest = 0;
             for (int col = 0; col < 16; ++col) {
                 const double start[2] = {-2 + 0.125 * (2 * col + 1), 2.5 - 0.125 * (2 * row + 1)};
@@ -226,6 +265,8 @@ TEST(ExplorerDetail, AMapRowHasTheIterationsOfTheMethod)
                 double end[2];
                 unguarded::Gradient(start, end, search == 1 ? Search::dichotomy : Search::golden);
                 EXPECT_EQ(n[col], N) << "row " << row << " col " << col;
+                EXPECT_EQ(ends[2 * col], end[0]) << "row " << row << " col " << col;
+                EXPECT_EQ(ends[2 * col + 1], end[1]) << "row " << row << " col " << col;
                 expected_largest = std::max(expected_largest, N);
             }
             EXPECT_EQ(largest, expected_largest) << "row " << row;

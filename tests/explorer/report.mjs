@@ -46,12 +46,13 @@ export function options() {
     return out;
 }
 
-// descent's answer to the dialogue of these five numbers: its result line
-// (the last line on standard output, '' when it printed none), what it
-// wrote on standard error, and its exit status.
-export function descent(binary, p) {
+// descent's answer to the dialogue of these five numbers, on the function
+// that args give (--function, --gradient): its result line (the last line
+// on standard output, '' when it printed none), what it wrote on standard
+// error, and its exit status.
+export function descent(binary, p, args = []) {
     const input = [p.e, p.h, p.uoo, p.x, p.y].map(String).join('\n') + '\n';
-    const r = spawnSync(binary, [], { input, encoding: 'utf8' });
+    const r = spawnSync(binary, args, { input, encoding: 'utf8' });
     const lines = r.stdout.trimEnd().split('\n');
     const last = lines[lines.length - 1];
     return { result: last.startsWith('J(') ? last : '', stderr: r.stderr.trimEnd(), status: r.status };
