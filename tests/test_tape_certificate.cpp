@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "counted.h"
+#include "edge_stretches.h"
 #include "fault_report.h"
 #include "main_module.h"
 #include "min_lib1.h"
@@ -226,6 +227,20 @@ TEST(TypedNoRise, NeverCertifiesARiseOnHardRays)
         ASSERT_EQ(std::ilogb(lo), std::ilogb(lo + static_cast<double>(m) * D));  // one binade
         EXPECT_EQ(FirstRise(J, lo, D, m) != -1, c.rises);
         CheckStretches(J, lo, D, m);
+    }
+}
+
+// Typed Jn on the stretches at the edge of each term of Jn's own bounds:
+// every one rises, and the typed proof refuses it too.
+TEST(TypedNoRise, RefusesTheStretchesAtTheEdgeOfJnsBounds)
+{
+    const TypedObjective& jn = Objective(kJn, kJnGradient);
+    for (const EdgeStretch& c : kEdgeStretches) {
+        SCOPED_TRACE(c.term);
+        const TypedRay J{&jn, c.J.u0, c.J.u1, c.J.g0, c.J.g1};
+        const double hi = c.lo + static_cast<double>(c.m) * c.D;
+        ASSERT_NE(FirstRise(J, c.lo, c.D, c.m), -1);
+        EXPECT_FALSE(J.NoRise(J.ChainAt(c.lo), J.ChainAt(hi), c.D));
     }
 }
 
