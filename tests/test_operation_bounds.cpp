@@ -188,6 +188,49 @@ TEST(LibraryBounds, TheFunctionsThatRunErrWithinTheirStatedUlps)
     std::printf("pow   largest error %.3f ulps, bound %d\n", worst, bounds::UlpsOf(Op::kPow));
 }
 
+// The units in the last place at x: the spacing of doubles of its binade,
+// 2^-1074 below the normal range.
+double UlpAt(double x)
+{
+    if (x == 0)
+        return 0x1p-1074;
+    return std::ldexp(1.0, std::max(std::ilogb(x), -1022) - 52);
+}
+
+// What the error bounds claim, against the definition of a unit in the last
+// place, on magnitudes from subnormal to huge and next to powers of two: a
+// library function's enclosure of the exact value from a computed one holds
+// every real within its ulps of it, and the bound of one evaluation covers
+// its ulps (half a unit for a rounding to nearest) of every exact value up
+// to the magnitude given.
+TEST(LibraryBounds, TheErrorBoundsCoverTheirUnitsInTheLastPlace)
+{
+    const double magnitudes[] = {
+        0x1p-1074, 0x1p-1060, 0x1.8p-1023, 0x1p-1022, 0x1.0000000000001p-1022, 1e-300, 0x1p-1, 0x1.fffffffffffffp-1, 1,
+        1.5,       3,         1e10,        0x1p1000,  0x1.fffffffffffffp1000};
+    for (Op op : {Op::kExp, Op::kLog, Op::kSin, Op::kPow, Op::kSinh, Op::kTanh}) {
+        const int ulps = bounds::UlpsOf(op);
+        for (double m : magnitudes) {
+            for (double c : {m, -m}) {
+                // The reals ulps units away from c, and as far towards zero
+                // as the smaller units below a power of two allow.
+                Real away(c), towards(c);
+                mpfr_add_d(away.get(), away.get(), std::copysign(ulps * UlpAt(c), c), MPFR_RNDN);
+                mpfr_sub_d(towards.get(), towards.get(), std::copysign(ulps * UlpAt(c) / 2, c), MPFR_RNDN);
+                const Interval around = bounds::AroundLibraryValue(c, ulps);
+                EXPECT_TRUE(away.Within(around)) << OpText(op) << std::hexfloat << " at " << c;
+                EXPECT_TRUE(towards.Within(around)) << OpText(op) << std::hexfloat << " at " << c;
+            }
+            EXPECT_GE(bounds::Error(op, m), ulps * UlpAt(m)) << OpText(op) << std::hexfloat << " of " << m;
+        }
+    }
+    for (Op op : {Op::kAdd, Op::kMul, Op::kDiv, Op::kSqrt})
+        for (double m : magnitudes)
+            EXPECT_GE(bounds::Error(op, m), UlpAt(m) / 2) << OpText(op) << std::hexfloat << " of " << m;
+    EXPECT_EQ(bounds::Error(Op::kNeg, 1e300), 0);
+    EXPECT_EQ(bounds::Error(Op::kAbs, 1e300), 0);
+}
+
 // An interval of operands for op: of one sign, through zero, tiny, huge,
 // next to domain edges and, for sin and cos, over their extremes.
 Interval IntervalFor(Op op, int operand)
