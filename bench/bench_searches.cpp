@@ -1,10 +1,9 @@
 // The ray beside the plain line, in one run: single scans along a falling
 // line and a level line, the golden-section search, whole descents of the
-// workloads the benchmark script times as whole runs, the short scans of a
-// map's descents, and the default descent with each width of vector the
-// processor offers; then typed functions along the typed ray: typed Jn
-// beside the built-in on Jn's workloads, and the typed workloads of
-// bench/typed_workloads.txt.
+// workloads the benchmark script times as whole runs, on the built-in Jn
+// and on Jn typed, the short scans of a map's descents, and the default
+// descent with each width of vector the processor offers; then the typed
+// workloads of bench/typed_workloads.txt along the typed ray.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "min_lib1.h"
@@ -25,6 +25,30 @@
 #include "typed_ray.h"
 
 namespace {
+
+// Jn typed, with Jg's text as its gradient: the built-in's runs, bit for bit,
+// on the typed function's evaluations.
+const TypedObjective* TypedJn()
+{
+    static const std::unique_ptr<TypedObjective> typed = [] {
+        std::unique_ptr<TypedObjective> f;
+        std::string error;
+        ReadObjective(std::string("(y - x^2)^2 + (1 - x^2)^2"),
+                      std::string("-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2"), f, error);
+        return f;
+    }();
+    return typed.get();
+}
+
+// The objective a line of type Line evaluates: typed Jn for the typed
+// lines, none (the built-in) for the others.
+template <class Line>
+const TypedObjective* ObjectiveFor()
+{
+    if constexpr (std::is_same_v<Line, TypedRay> || std::is_same_v<Line, TypedPlainLine>)
+        return TypedJn();
+    return nullptr;
+}
 
 template <class Line>
 void Scan(benchmark::State& state, double x, double y)
@@ -62,6 +86,7 @@ void Descent(benchmark::State& state, double e, double h, double Uoo, double x, 
     for (auto _ : state) {
         RunContext r;
         r.p = Params{e, h, Uoo, {x, y}};
+        r.objective = ObjectiveFor<Line>();
         double end[2];
         Descend<Line>(r, r.p.u0, end);
         benchmark::DoNotOptimize(end);
@@ -71,13 +96,12 @@ void Descent(benchmark::State& state, double e, double h, double Uoo, double x, 
 }
 
 // The typed function of the text, for the whole run of the benchmark.
-const TypedObjective* Typed(const char* text, const char* gradient = nullptr)
+const TypedObjective* Typed(const char* text)
 {
     static std::vector<std::unique_ptr<TypedObjective>> all;
     std::unique_ptr<TypedObjective> f;
     std::string error;
-    const std::optional<std::string> g = gradient ? std::optional<std::string>(gradient) : std::nullopt;
-    if (!ReadObjective(text, g, f, error) || !f) {
+    if (!ReadObjective(text, std::nullopt, f, error) || !f) {
         std::fprintf(stderr, "%s: %s\n", text, error.c_str());
         std::exit(1);
     }
@@ -127,6 +151,7 @@ void MapStarts(benchmark::State& state)
             for (int col = 0; col < grid.width; ++col) {
                 RunContext r;
                 r.p = grid.params;
+                r.objective = ObjectiveFor<Line>();
                 CellStart(grid, row, col, r.p.u0);
                 double end[2];
                 Descend<Line>(r, r.p.u0, end);
@@ -168,18 +193,14 @@ int main(int argc, char** argv)
             ->MinTime(0.5);
         RegisterBenchmark((name + "/ray").c_str(), Descent<Ray>, w.e, w.h, w.Uoo, w.x, w.y)
             ->Unit(benchmark::kMicrosecond);
+        RegisterBenchmark((name + "/typed").c_str(), Descent<TypedRay>, w.e, w.h, w.Uoo, w.x, w.y)
+            ->Unit(benchmark::kMicrosecond);
     }
 #ifdef DESCENT_BENCH_MAP
     RegisterBenchmark("MapStarts/plain", MapStarts<PlainLine>)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("MapStarts/ray", MapStarts<Ray>)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("MapStarts/typed", MapStarts<TypedRay>)->Unit(benchmark::kMillisecond);
 #endif
-    // Typed Jn, with the gradient that makes its runs the built-in's, along
-    // the typed ray: in process, beside Descent/NAME/ray.
-    const TypedObjective* jn = Typed("(y - x^2)^2 + (1 - x^2)^2", "-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2");
-    for (const Workload& w : workloads)
-        RegisterBenchmark((std::string("Descent/") + w.name + "/typed Jn").c_str(), TypedDescent, jn, w.e, w.h, w.Uoo,
-                          w.x, w.y)
-            ->Unit(benchmark::kMicrosecond);
     // The typed workloads, as bench/typed_workloads.txt has them.
     struct TypedWorkload {
         const char* name;

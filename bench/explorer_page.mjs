@@ -1,26 +1,74 @@
-// The page's own figures in headless chromium: the median of 200 reruns of
-// the default descent with its redraw, as the page's benchmark measures
-// them with performance.now(), and the default 256 x 256 map: when its first
-// rows appear and when it is complete, after switching it on.
-// Usage: node explorer_page.mjs index.html
+// The page's own figures in headless chromium at 1280 x 900: the reruns of
+// the default descent with their redraw, as the page's benchmark measures
+// them with performance.now(); typed input, a change of the start every
+// 1/60 s, each measured from the change until its run is drawn; and the
+// default map at 256 x 256 and 512 x 512: when its first row appears and
+// when it is complete, after switching it on. The script that starts it
+// says how many cores chromium may use.
+// Usage: node explorer_page.mjs index.html [SIZE...]
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { findChromium, launch } from '../tests/explorer/chromium.mjs';
 
+const [page, ...sizes] = process.argv.slice(2);
 const browser = await launch(findChromium());
-await browser.size(1280, 800);
-await browser.open(pathToFileURL(path.resolve(process.argv[2])).href);
+await browser.size(1280, 900);
+await browser.open(pathToFileURL(path.resolve(page)).href);
 const { evaluate } = browser;
-while (!(await evaluate("document.body !== null && document.body.dataset.ready === 'true'"))) await new Promise((r) => setTimeout(r, 20));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+while (!(await evaluate("document.body !== null && document.body.dataset.ready === 'true'").catch(() => false))) await sleep(20);
 await evaluate('window.explorer.settled()');
+const ms = (v) => v.toFixed(2);
+
 const r = await evaluate('window.explorer.benchmark(200)');
-console.log(`page: rerun and redraw of the default descent, 200 reruns: median ${r.median.toFixed(2)} ms (min ${r.min.toFixed(2)}, 90% ${r.p90.toFixed(2)}, max ${r.max.toFixed(2)})`);
-for (let round = 1; round <= 3; ++round) {
-    await evaluate('window.explorer.poolReady()');
-    await evaluate("document.getElementById('map-switch').click()");
-    while (!(await evaluate('window.explorer.mapComplete()'))) await new Promise((r) => setTimeout(r, 5));
-    const t = await evaluate('window.explorer.mapTiming()');
-    console.log(`page: map 256 x 256, round ${round}: first row after ${(t.firstRow - t.began).toFixed(0)} ms, complete after ${(t.done - t.began).toFixed(0)} ms`);
-    await evaluate("document.getElementById('map-switch').click()");
+console.log(`page: rerun and redraw of the default descent, 200 reruns: median ${ms(r.median)} ms (min ${ms(r.min)}, 90% ${ms(r.p90)}, max ${ms(r.max)})`);
+
+// Typed input: x from 7.000 up by 0.001, a change every 1/60 s for four
+// seconds, as fast as a key held down; a change is handled where its run is
+// the one drawn at the next frame or the one after, and each counts from
+// its input event until a frame shows its result.
+const typed = await evaluate(`(async () => {
+    const field = document.getElementById('x');
+    const asked = []; // [time, params] of each change
+    const shown = new Map(); // params -> the time of the first frame that showed their run
+    let value = 7;
+    let going = true;
+    const watch = () => {
+        const t = window.explorer.trace();
+        const p = window.explorer.params();
+        if (t && !window.explorer.streaming() && !shown.has(p)) shown.set(p, performance.now());
+        if (going) requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+    const began = performance.now();
+    for (let i = 0; i < 240; ++i) {
+        const at = began + (i * 1000) / 60;
+        while (performance.now() < at) await new Promise((r) => setTimeout(r, 1));
+        value = Math.round((value + 0.001) * 1000) / 1000;
+        field.value = String(value);
+        const t = performance.now();
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        asked.push([t, window.explorer.params()]);
+    }
+    await window.explorer.settled();
+    await new Promise((r) => setTimeout(r, 100));
+    going = false;
+    const lags = asked.filter(([, p]) => shown.has(p)).map(([t, p]) => shown.get(p) - t).sort((a, b) => a - b);
+    const handled = lags.filter((l) => l <= 2 * 1000 / 60 + 4).length;
+    return { handled, shown: lags.length, median: lags[lags.length >> 1], p90: lags[Math.floor(lags.length * 0.9)], max: lags[lags.length - 1] };
+})()`);
+console.log(`page: typed input, 240 changes at 60 a second: ${typed.handled} shown within two frames (${typed.shown} shown at all), each after median ${ms(typed.median)} ms (90% ${ms(typed.p90)}, max ${ms(typed.max)})`);
+
+await evaluate('window.explorer.poolReady()');
+for (const size of sizes.length ? sizes : ['256']) {
+    for (let round = 1; round <= 3; ++round) {
+        await evaluate(`document.getElementById('map-size').value = '${size}'; document.getElementById('map-size').dispatchEvent(new Event('change'))`);
+        await evaluate("document.getElementById('map-switch').click()");
+        while (!(await evaluate('window.explorer.mapComplete()'))) await sleep(5);
+        const t = await evaluate('window.explorer.mapTiming()');
+        console.log(`page: map ${size} x ${size}, round ${round}: first row after ${(t.firstRow - t.began).toFixed(0)} ms, complete after ${(t.done - t.began).toFixed(0)} ms`);
+        await evaluate("document.getElementById('map-switch').click()");
+        await sleep(100);
+    }
 }
 await browser.close();

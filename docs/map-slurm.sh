@@ -17,6 +17,12 @@
 #
 #   DESCENT_MAP_TILES=4 DESCENT_MAP_SIZE=512,512 sbatch --array=0-3 docs/map-slurm.sh
 #
+# and so does the function, with its gradient where it is given (the merge
+# takes both from the tiles):
+#
+#   DESCENT_MAP_FUNCTION=himmelblau sbatch docs/map-slurm.sh
+#   DESCENT_MAP_FUNCTION='x^2 + 3*y^2' DESCENT_MAP_GRADIENT='2*x; 6*y' sbatch docs/map-slurm.sh
+#
 # Each task runs on as many threads as it has cores (--cpus-per-task).
 #SBATCH --job-name=descent-map
 #SBATCH --array=0-15
@@ -33,4 +39,8 @@ fi
 tiles=${DESCENT_MAP_TILES:-16}
 size=${DESCENT_MAP_SIZE:-4096,4096}
 k=$SLURM_ARRAY_TASK_ID
-descent-map --quiet --size "$size" --threads "${SLURM_CPUS_PER_TASK:-1}" --tile "$k/$tiles" --csv "tile$k.csv"
+function=()
+[ -z "${DESCENT_MAP_FUNCTION:-}" ] || function+=(--function "$DESCENT_MAP_FUNCTION")
+[ -z "${DESCENT_MAP_GRADIENT:-}" ] || function+=(--gradient "$DESCENT_MAP_GRADIENT")
+descent-map --quiet "${function[@]}" --size "$size" --threads "${SLURM_CPUS_PER_TASK:-1}" --tile "$k/$tiles" \
+    --csv "tile$k.csv"

@@ -262,8 +262,10 @@ mutation "a whole power one product short" $T 'void TapeCertificate::Lower(' 'fo
     'for (int i = 3; i < in.k; ++i)' lib
 mutation "the chain blind to faults" $T 'TypedChain TapeCertificate::ChainAt(' \
     'fault = fault || (s.watched && !std::isfinite(value));' 'fault = false;' lib
-mutation "the trial point's faults taken as the tape's" $T 'TapeCertificate::TapeCertificate(' \
-    'line_.steps.push_back({op, 0, false, a, b});' 'line_.steps.push_back({op, 0, true, a, b});' lib
+mutation "the trial point's coordinates not watched" $T 'TapeCertificate::TapeCertificate(' \
+    'line_.steps.push_back({op, 0, watched, a, b});' 'line_.steps.push_back({op, 0, false, a, b});' lib
+mutation "the trial point's first coordinate not watched" $T 'TapeCertificate::TapeCertificate(' \
+    'push(Op::kSub, 1, q0, true)' 'push(Op::kSub, 1, q0, false)' lib
 mutation "the typed proof under the run's traps" $T 'bool TapeCertificate::NoRise(' 'const line::TrapsHeld held;' '' lib
 mutation "the typed proof in any rounding mode" $T 'bool TapeCertificate::NoRise(' ' || !CertificatesHold()' '' lib
 mutation "the typed proof without its finite ranges" $T 'bool TapeCertificate::NoRise(' \
@@ -340,8 +342,8 @@ V=src/ray.cpp
 mutation "UseBlockWidth ignores its argument" $V 'void UseBlockWidth(int n)' \
     'width = n < 0 || n > Widest() ? Widest() : n;' 'width = Widest();' lib
 mutation "BlockWidths returns 1" $V 'int BlockWidths()' 'return Widest() + 1;' 'return 1;' lib
-mutation "the four lanes' width walks the points made ahead in two" $V 'std::uint64_t Ray::BlocksOfMadePoints(' \
-    'case 1: return avx2::BlocksOfMadePoints' 'case 1: return sse2::BlocksOfMadePoints' lib
+mutation "the four lanes' width walks in two" $V 'std::uint64_t OfWidth(' \
+    'case 1: return walk(avx2::Walks{});' 'case 1: return walk(sse2::Walks{});' lib
 mutation "the trap holder without flags keeps the faults it held" $L 'class TrapsHeld' \
     '~TrapsHeld() { RestoreFaults(faults_); }' '~TrapsHeld() {}' explorer
 

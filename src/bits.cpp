@@ -154,7 +154,9 @@ std::from_chars_result DoubleFromCharsByStrtod(const char* first, const char* la
     const char* stop = first + (end - text.c_str());
     if (errno == ERANGE)
         return {stop, std::errc::result_out_of_range};
-    value = read;
+    // A sign before "nan" is the sign of the NaN, as from_chars reads it;
+    // some strtod drop it.
+    value = std::isnan(read) ? std::copysign(read, *first == '-' ? -1.0 : 1.0) : read;
     return {stop, std::errc{}};
 }
 

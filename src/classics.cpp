@@ -6,8 +6,8 @@ namespace {
 using enum LandmarkKind;
 
 constexpr Landmark kJn[] = {
-    {1, 1, kMinimum, "minimum (1, 1)"},
     {-1, 1, kMinimum, "minimum (-1, 1)"},
+    {1, 1, kMinimum, "minimum (1, 1)"},
     {0, 0, kSaddle, "saddle (0, 0)"},
 };
 constexpr Landmark kRosenbrock[] = {

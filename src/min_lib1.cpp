@@ -15,13 +15,7 @@
 template <class Line>
 void FindSegm(RunContext& r, const Line& J)
 {
-    line::Counted<Line> counted(J, r.work, &r.work.scan);
-    line::Bracket s{r.a, r.b};
-    line::Scan(counted, r.p.h, r.p.Uoo, s);
-    r.a = s.a;
-    r.b = s.b;
-    r.inner = s.inner;
-    r.Jinner = s.Jinner;
+    FindSegmAlong(r, J);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The one-dimensional searches: the bracketing scan FindSegm, the
 // golden-section search Min2 and the dichotomy search Min1.
 #pragma once
+#include "line_search.h"
 #include "ray.h"
 #include "run.h"
 
@@ -15,6 +16,34 @@ template <class Line>
 double Min2(RunContext& r, const Line& J);
 template <class Line>
 double Min1(RunContext& r, const Line& J);
+
+// The searches as a watcher sees them, for a page that shows the method at
+// work. FindSegmAlong: the bracketing scan along any line function J(alf);
+// along one that offers no skip-ahead (a plain function object) the scan
+// makes every shift of the plain method, one evaluation each, so that J sees
+// every scan point in its order. SearchWatched: the run's search (the golden
+// section, or the dichotomy) on [a, b] along J, each cut handed to watch (a
+// line::Cut), the step left in the run's uz and J there returned.
+template <class F>
+void FindSegmAlong(RunContext& r, const F& J)
+{
+    line::Counted<F> counted(J, r.work, &r.work.scan);
+    line::Bracket s{r.a, r.b};
+    line::Scan(counted, r.p.h, r.p.Uoo, s);
+    r.a = s.a;
+    r.b = s.b;
+    r.inner = s.inner;
+    r.Jinner = s.Jinner;
+}
+
+template <class Line, class Watch>
+double SearchWatched(RunContext& r, const Line& J, Watch watch)
+{
+    line::Counted<Line> counted(J, r.work);
+    if (r.search == Search::dichotomy)
+        return line::Dichotomy(counted, r.a, r.b, r.p.e, r.uz, watch);
+    return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz, watch);
+}
 
 // The least segment length d >= 0 that a search's test sqrt(d*d) >= e lets
 // go on: the test holds exactly where |d| >= LeastGoingLength(e), and for no

@@ -1,43 +1,30 @@
-// A typed function's evaluations for the method, on the tapes' interpreter.
+// A typed function's evaluations for the method, on its tapes' machine code
+// or interpreter, and the reading of --function and --gradient.
 #include "objective.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #include "tape.h"
 
 namespace {
 
-// The interpreter of one tape on a workspace of the calling thread's own, so
-// that threads evaluate the same function side by side. A thread keeps the
-// workspace of the tape it last used.
-class Workspace {
-public:
-    TapeEvaluator& For(const Tape& tape)
-    {
-        if (tape_ != &tape) {
-            evaluator_.emplace(tape);
-            tape_ = &tape;
-        }
-        return *evaluator_;
-    }
-
-private:
-    const Tape* tape_ = nullptr;
-    std::optional<TapeEvaluator> evaluator_;
-};
-
-thread_local Workspace value_space, gradient_space;
+std::atomic<std::uint64_t> objectives_made{0};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-TypedObjective::TypedObjective(TypedFunction function, const Classic* classic, std::string typed)
-    : function_(std::move(function)), classic_(classic), typed_(std::move(typed))
+TypedObjective::TypedObjective(TypedFunction function, const Classic* classic, std::string typed, TapeCode::Choice code)
+    : function_(std::move(function)),
+      value_code_(TapeCode::Make(function_.value, code)),
+      gradient_code_(TapeCode::Make(function_.gradient, code)),
+      classic_(classic),
+      typed_(std::move(typed)),
+      serial_(++objectives_made)
 {
 }
 
@@ -45,31 +32,32 @@ TypedObjective::~TypedObjective() = default;
 
 double TypedObjective::Value(double x0, double x1) const
 {
-    double out;
-    const Fault fault = value_space.For(function_.value).Eval(x0, x1, &out);
-    return fault == Fault::kNone ? out : kNaN;
+    bool faulted;
+    const double value = value_code_.Value(x0, x1, faulted);
+    return faulted ? kNaN : value;
 }
 
-int TypedObjective::ValueFault(double x0, double x1) const
-{
-    double out;
-    return FaultFlag(value_space.For(function_.value).Eval(x0, x1, &out));
-}
+int TypedObjective::ValueFault(double x0, double x1) const { return FaultFlag(value_code_.FaultAt(x0, x1)); }
 
 int TypedObjective::Gradient(const double* x, double* g) const
 {
-    const Fault fault = gradient_space.For(function_.gradient).Eval(x[0], x[1], g);
-    if (fault != Fault::kNone)
-        g[0] = g[1] = kNaN;
-    return FaultFlag(fault);
+    if (!gradient_code_.Outputs(x[0], x[1], g))
+        return 0;
+    g[0] = g[1] = kNaN;
+    return FaultFlag(gradient_code_.FaultAt(x[0], x[1]));
 }
 
-void TypedObjective::Values(const double* x0, const double* x1, double* value, int n) const
+void TypedObjective::Values(const double* p, int n, const double* ray, double* value) const
 {
-    TapeEvaluator& tape = value_space.For(function_.value);
-    for (int i = 0; i < n; ++i) {
-        double out;
-        value[i] = tape.Eval(x0[i], x1[i], &out) == Fault::kNone ? out : kNaN;
+    auto left = static_cast<std::size_t>(n);
+    while (left > 0) {
+        const std::size_t k = value_code_.Values(p, left, ray, value);
+        if (k == left)
+            break;
+        value[k] = kNaN;  // a point whose evaluation faulted
+        p += k + 1;
+        value += k + 1;
+        left -= k + 1;
     }
 }
 

@@ -16,33 +16,49 @@ struct JnTerms {
 
 // (x1 - x0^2)^2 + (1 - x0^2)^2: the square of x0 formed once, each square
 // of a term formed as a product of the term with itself, the first square
-// plus the second.
+// plus the second. Vectors are passed by reference, so that the kernels of
+// every instruction set inline it without passing one.
 template <class T>
-[[gnu::always_inline]] inline JnTerms<T> JnTermsAt(T x0, T x1)
+[[gnu::always_inline]] inline void JnTermsOf(const T& x0, const T& x1, JnTerms<T>& t)
 {
-    JnTerms<T> t;
     t.P = x0 * x0;
     t.T1 = x1 - t.P;
     t.T2 = 1.0 - t.P;
     t.A = t.T1 * t.T1;
     t.B = t.T2 * t.T2;
     t.J = t.A + t.B;
-    return t;
+}
+
+// The objective at (x0, x1), into J.
+template <class T>
+[[gnu::always_inline]] inline void JnOf(const T& x0, const T& x1, T& J)
+{
+    JnTerms<T> t;
+    JnTermsOf(x0, x1, t);
+    J = t.J;
 }
 
 // The objective at (x0, x1).
-template <class T>
-[[gnu::always_inline]] inline T JnAt(T x0, T x1)
+inline double JnAt(double x0, double x1)
 {
-    return JnTermsAt(x0, x1).J;
+    double J;
+    JnOf(x0, x1, J);
+    return J;
 }
 
 // A coordinate of the trial point u - g*p at the step length p along the
-// anti-gradient: the product first, then the difference.
+// anti-gradient, into x: the product first, then the difference.
 template <class U, class T>
-[[gnu::always_inline]] inline T TrialCoordinate(U u, U g, T p)
+[[gnu::always_inline]] inline void TrialCoordinateOf(const U& u, const U& g, const T& p, T& x)
 {
-    return u - g * p;
+    x = u - g * p;
+}
+
+inline double TrialCoordinate(double u, double g, double p)
+{
+    double x;
+    TrialCoordinateOf(u, g, p, x);
+    return x;
 }
 
 // The gradient at x: the derivatives of the two squares of Jn by x[0], in

@@ -21,6 +21,8 @@
 #include <optional>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -72,6 +74,7 @@ constexpr int kLanes = 2;
     return static_cast<unsigned>(_mm_movemask_pd(c));
 }
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
 #include "ray_blocks.inc"
 }  // namespace sse2
 
@@ -95,6 +98,7 @@ constexpr int kLanes = 4;
     return static_cast<unsigned>(_mm256_movemask_pd(c));
 }
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
 #include "ray_blocks.inc"
 }  // namespace avx2
 #if defined(__clang__)
@@ -124,6 +128,7 @@ constexpr int kLanes = 8;
                                    reinterpret_cast<__m512d>(p), _CMP_GT_OS);
 }
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
 #include "ray_blocks.inc"
 }  // namespace avx512
 #if defined(__clang__)
@@ -135,7 +140,8 @@ constexpr int kLanes = 8;
 #else
 
 // Elsewhere: two lanes at a time, as the compiler makes them of what the
-// processor has (WebAssembly's SIMD where it is enabled).
+// processor has: WebAssembly's SIMD where it is enabled, the twin of SSE2's
+// two lanes, lane for lane.
 namespace portable {
 typedef double Lanes __attribute__((vector_size(16)));
 typedef std::int64_t Holds __attribute__((vector_size(16)));
@@ -144,9 +150,15 @@ constexpr int kLanes = 2;
 [[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
 {
     const Holds c = (before >= v) & (bound > p);
+#if defined(__wasm_simd128__)
+    // The lanes' top bits at once, as SSE2's movemask gives them.
+    return wasm_i64x2_bitmask(reinterpret_cast<v128_t>(c));
+#else
     return static_cast<unsigned>((c[0] & 1) | (c[1] & 2));
+#endif
 }
 #include "tape_lanes.inc"
+// The walks, over the tape's lanes.
 #include "ray_blocks.inc"
 }  // namespace portable
 
@@ -202,32 +214,36 @@ void UseBlockWidth(int n)
 
 std::uint64_t BlockWalksWith(int n) { return n >= 0 && n < 3 ? walks[n] : 0; }
 
-std::uint64_t Ray::BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
-                                  std::uint64_t& made) const
+namespace {
+
+// What walk returns of the walks of the width this thread uses: walk takes
+// the instruction set's Walks and calls the one it needs.
+template <class Walk>
+std::uint64_t OfWidth(Walk walk)
 {
 #if defined(__x86_64__) || defined(__i386__)
     switch (Width()) {
-    case 2: return avx512::BlocksInBinade(*this, w, D, most, lim, made);
-    case 1: return avx2::BlocksInBinade(*this, w, D, most, lim, made);
-    default: return sse2::BlocksInBinade(*this, w, D, most, lim, made);
+    case 2: return walk(avx512::Walks{});
+    case 1: return walk(avx2::Walks{});
+    default: return walk(sse2::Walks{});
     }
 #else
-    return portable::BlocksInBinade(*this, w, D, most, lim, made);
+    return walk(portable::Walks{});
 #endif
+}
+
+}  // namespace
+
+std::uint64_t Ray::BlocksInBinade(line::ScanState& w, double D, std::uint64_t most, double lim,
+                                  std::uint64_t& made) const
+{
+    return OfWidth([&](auto walks) { return walks.InBinade(*this, w, D, most, lim, made); });
 }
 
 std::uint64_t Ray::BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
                                       std::uint64_t& made) const
 {
-#if defined(__x86_64__) || defined(__i386__)
-    switch (Width()) {
-    case 2: return avx512::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    case 1: return avx2::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    default: return sse2::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    }
-#else
-    return portable::BlocksOfMadePoints(*this, w, s, most, lim, made);
-#endif
+    return OfWidth([&](auto walks) { return walks.OfMadePoints(*this, w, s, most, lim, made); });
 }
 
 void Ray::Values(const double* alf, double* value, int n) const
@@ -247,34 +263,18 @@ std::uint64_t TypedRay::BlocksInBinade(line::ScanState& w, double D, std::uint64
     // A point of the walk may fault: the faults of the walk are held, and
     // the point is left to the scan's own evaluation.
     const line::TrapsHeld held;
-#if defined(__x86_64__) || defined(__i386__)
-    switch (Width()) {
-    case 2: return avx512::BlocksInBinade(*this, w, D, most, lim, made);
-    case 1: return avx2::BlocksInBinade(*this, w, D, most, lim, made);
-    default: return sse2::BlocksInBinade(*this, w, D, most, lim, made);
-    }
-#else
-    return portable::BlocksInBinade(*this, w, D, most, lim, made);
-#endif
+    return OfWidth([&](auto walks) { return walks.InBinade(*this, w, D, most, lim, made); });
 }
 
 std::uint64_t TypedRay::BlocksOfMadePoints(line::ScanState& w, const double* s, std::uint64_t most, double lim,
                                            std::uint64_t& made) const
 {
     const line::TrapsHeld held;
-#if defined(__x86_64__) || defined(__i386__)
-    switch (Width()) {
-    case 2: return avx512::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    case 1: return avx2::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    default: return sse2::BlocksOfMadePoints(*this, w, s, most, lim, made);
-    }
-#else
-    return portable::BlocksOfMadePoints(*this, w, s, most, lim, made);
-#endif
+    return OfWidth([&](auto walks) { return walks.OfMadePoints(*this, w, s, most, lim, made); });
 }
 
 void TypedRay::Values(const double* alf, double* value, int n) const
 {
-    for (int i = 0; i < n; ++i)
-        value[i] = (*this)(alf[i]);
+    const double ray[4] = {u0, u1, g0, g1};
+    f->Values(alf, n, ray, value);
 }

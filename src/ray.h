@@ -97,7 +97,8 @@ struct Ray {
         c.X0 = u0 - c.q0;
         c.q1 = g1 * p;
         c.X1 = u1 - c.q1;
-        const JnTerms<double> t = JnTermsAt(c.X0, c.X1);
+        JnTerms<double> t;
+        JnTermsOf(c.X0, c.X1, t);
         c.P = t.P;
         c.T1 = t.T1;
         c.T2 = t.T2;

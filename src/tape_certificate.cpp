@@ -330,14 +330,17 @@ TapeCertificate::TapeCertificate(const Tape& value, const Tape& derived)
     // then the trial point's four steps, and the function's on X0 and X1.
     line_.initial.assign(5, 0.0);
     const std::vector<int> constants = Leaves(value, line_);
-    const auto push = [&](Op op, int a, int b) {
-        line_.steps.push_back({op, 0, false, a, b});
+    // A trial point's coordinate that is not finite is a fault of the
+    // evaluation, as the tape's code tells one; a product that overflows
+    // makes its coordinate infinite.
+    const auto push = [&](Op op, int a, int b, bool watched) {
+        line_.steps.push_back({op, 0, watched, a, b});
         return line_.Values() - 1;
     };
-    const int q0 = push(Op::kMul, 2, 0);
-    const int X0 = push(Op::kSub, 1, q0);
-    const int q1 = push(Op::kMul, 4, 0);
-    const int X1 = push(Op::kSub, 3, q1);
+    const int q0 = push(Op::kMul, 2, 0, false);
+    const int X0 = push(Op::kSub, 1, q0, true);
+    const int q1 = push(Op::kMul, 4, 0, false);
+    const int X1 = push(Op::kSub, 3, q1, true);
     Lower(value, constants, X0, X1, line_);
     // The derivatives over x and y, values 0 and 1.
     derived_.initial.assign(2, 0.0);
@@ -361,8 +364,8 @@ TypedChain TapeCertificate::ChainAt(const RayStart& ray, double p) const
     v[2] = ray.g0;
     v[3] = ray.u1;
     v[4] = ray.g1;
-    // A fault, as the tape tells one: an operation that can fault whose
-    // result is not finite. The trial point is no part of the tape.
+    // A fault, as the tape tells one: a coordinate of the trial point, or
+    // the result of an operation that can fault, that is not finite.
     bool fault = false;
     double* r = v + line_.initial.size();
     for (const Step& s : line_.steps) {

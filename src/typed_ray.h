@@ -66,10 +66,7 @@ struct TypedRay {
     }
     static int GradientAt(const RunContext& r, const double* u, double* g) { return r.objective->Gradient(u, g); }
 
-    double operator()(double alf) const
-    {
-        return Watched(f->Value(TrialCoordinate(u0, g0, alf), TrialCoordinate(u1, g1, alf)));
-    }
+    double operator()(double alf) const { return Watched(f->ValueAlong(alf, u0, u1, g0, g1)); }
     int FaultAt(double alf) const { return TrialFault(*f, TrialCoordinate(u0, g0, alf), TrialCoordinate(u1, g1, alf)); }
     // J is constant where every trial point is u itself, bit for bit: a zero
     // gradient, except where a negative zero of u would meet a negative zero

@@ -16,8 +16,9 @@ int main()
         std::string message = explorer_message();
         for (size_t at; (at = message.find('\n')) != std::string::npos;)
             message.replace(at, 1, "\\n");
-        std::printf("ending %s\nmessage %s\nresult %s\n%send\n", explorer_ending(), message.c_str(),
-                    explorer_result_line(), explorer_csv());
+        std::printf("ending %s\nmessage %s\nresult %s\nwork N=%d method=%.17g made=%.17g charged=%.17g\n%send\n",
+                    explorer_ending(), message.c_str(), explorer_result_line(), explorer_iterations(),
+                    explorer_evaluations(), explorer_made(), explorer_charged(), explorer_csv());
     }
     return 0;
 }

@@ -3,12 +3,13 @@
 # map made in one run, byte for byte.
 #
 #   map_spread.sh parallel DESCENT_MAP SOURCE_DIR
-#     runs the README's GNU parallel example as written, with this machine
-#     (`:`) as its only host and a small size;
+#     runs the README's GNU parallel example as written, a map of
+#     himmelblau, with this machine (`:`) as its only host and a small size;
 #   map_spread.sh slurm DESCENT_MAP SOURCE_DIR
 #     starts a one-node Slurm cluster of its own on localhost (its own
 #     slurm.conf, MUNGE key and sockets in a temporary directory), submits
-#     docs/map-slurm.sh as an array of 4 tiles, merges them in a job that
+#     docs/map-slurm.sh as an array of 4 tiles of a typed function with its
+#     gradient, whose texts hold blanks and ";", merges them in a job that
 #     depends on the array, and stops the cluster again, also on failure;
 #   map_spread.sh outside DESCENT_MAP SOURCE_DIR
 #     runs docs/map-slurm.sh by hand, outside Slurm: it must say so in one
@@ -35,9 +36,10 @@ fail() {
     exit 1
 }
 
-# The whole map in one run, against which the merged one is compared.
+# The whole map in one run, of the size $1 and the options after it, against
+# which the merged one is compared.
 whole() {
-    "$map" --quiet --size "$1" --png "$tmp/whole.png" --csv "$tmp/whole.csv"
+    "$map" --quiet --size "$1" "${@:2}" --png "$tmp/whole.png" --csv "$tmp/whole.csv"
 }
 
 same() {
@@ -48,14 +50,14 @@ spread_with_parallel() {
     local size=48,40 block
     # The example is the lines from `parallel --sshlogin` to the merge.
     block=$(sed -n '/^parallel --sshlogin /,/^descent-map --merge /p' "$source_dir/README.md")
-    [[ $block == *"--sshlogin 1/:,1/host1,1/host2 "* && $block == *"--size 4096,4096 "* ]] ||
-        fail "README.md has no GNU parallel example with --sshlogin 1/:,1/host1,1/host2 and --size 4096,4096"
+    [[ $block == *"--sshlogin 1/:,1/host1,1/host2 "* && $block == *"--function himmelblau --size 4096,4096 "* ]] ||
+        fail "README.md has no GNU parallel example with --sshlogin 1/:,1/host1,1/host2 and --function himmelblau --size 4096,4096"
     block=${block/--sshlogin 1\/:,1\/host1,1\/host2 /--sshlogin 1\/: }
     block=${block/--size 4096,4096 /--size $size }
     # parallel keeps its own files under $HOME; these stay in the test's directory.
     mkdir "$tmp/home"
     (cd "$work" && HOME=$tmp/home sh -e -c "$block") || fail "the README's example failed: $block"
-    whole "$size"
+    whole "$size" --function himmelblau
     same png
 }
 
@@ -265,7 +267,8 @@ spread_with_slurm() {
     cpus=$(sed -n 's/.*CPUs=\([0-9]*\).*/\1/p' <<<"$hardware")
     cpus=$((cpus >= 2 ? 2 : 1))
     cd "$work"
-    tiles=$(DESCENT_MAP_TILES=4 DESCENT_MAP_SIZE=$size \
+    tiles=$(DESCENT_MAP_TILES=4 DESCENT_MAP_SIZE=$size DESCENT_MAP_FUNCTION='x^2 + y^2*(x - 1)^2' \
+        DESCENT_MAP_GRADIENT='2*x + 2*y^2*(x - 1); 2*y*(x - 1)^2' \
         sbatch --parsable --array=0-3 --cpus-per-task="$cpus" "$source_dir/docs/map-slurm.sh") ||
         fail "sbatch refused the job array"
     merge=$(sbatch --parsable --dependency=afterok:"$tiles" \
@@ -279,7 +282,7 @@ spread_with_slurm() {
         tell_jobs "$tiles" "$merge"
         fail "a job did not complete"
     }
-    whole "$size"
+    whole "$size" --function 'x^2 + y^2*(x - 1)^2' --gradient '2*x + 2*y^2*(x - 1); 2*y*(x - 1)^2'
     same png
     same csv
 }

@@ -97,15 +97,17 @@ TEST(DoubleFromChars, StrtodReadsWhatFromCharsReads)
             return;
         EXPECT_EQ(a.ptr - first, b.ptr - first) << text;
         EXPECT_EQ(a.ec, b.ec) << text;
-        // A not-a-number's payload is strtod's own.
+        // A not-a-number's payload is strtod's own, but its sign is read.
         if (!(std::isnan(mine) && std::isnan(theirs))) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(mine), std::bit_cast<std::uint64_t>(theirs)) << text;
+        } else {
+            EXPECT_EQ(std::signbit(mine), std::signbit(theirs)) << text;
         }
     };
     for (const char* text :
-         {"0.001",  "1e-6",   "-2.5",   ".5",  "5.",        "1e",    "1e+",   "1.5.3",    "0,001", "1e400",
-          "-1e400", "1e-400", "2e-320", "inf", "-Infinity", "infin", "nan",   "NaN(123)", "0x10",  "-0x1p3",
-          "",       "-",      "+1",     " 1",  "-+1",       "abc",   "12abc", "1e-5x"})
+         {"0.001",  "1e-6",   "-2.5",   ".5",  "5.",        "1e",    "1e+", "1.5.3", "0,001",    "1e400",
+          "-1e400", "1e-400", "2e-320", "inf", "-Infinity", "infin", "nan", "-nan",  "NaN(123)", "0x10",
+          "-0x1p3", "",       "-",      "+1",  " 1",        "-+1",   "abc", "12abc", "1e-5x"})
         check(text);
     std::mt19937_64 random(7);
     for (int i = 0; i < 20000; ++i) {

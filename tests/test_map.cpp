@@ -19,6 +19,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,10 +34,13 @@
 #include "files.h"
 #include "map.h"
 #include "map_csv.h"
+#include "map_destinations.h"
 #include "map_figure.h"
+#include "map_font.h"
 #include "map_options.h"
 #include "map_picture.h"
 #include "min_lib2.h"
+#include "objective.h"
 #include "ray.h"
 #include "run.h"
 #include "unguarded.h"
@@ -403,7 +409,8 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--png", "m.png", "extra.csv"}, "descent-map: unexpected argument 'extra.csv'; see --help"},
         {{"--merge", "--png", "m.png"}, "descent-map: --merge needs the CSV parts to merge"},
         {{"--merge", "a.csv", "--e", "1e-5", "--png", "m.png"},
-         "descent-map: --merge takes the window, the size and the parameters from its parts; leave out --e"},
+         "descent-map: --merge takes the window, the size, the parameters and the function from its parts; leave out "
+         "--e"},
         {{"--csv", "m.csv", "--png", "m.csv"}, "descent-map: --png and --csv name the same file"},
         {{"--size", "5,5"},
          "descent-map: nothing to write: give --png FILE, --svg FILE, --csv FILE or more; see --help"},
@@ -411,7 +418,8 @@ TEST(MapOptions, BadInputIsRefusedBeforeAnyWork)
         {{"--iterations", "1", "--png", "m.png"}, "descent-map: --iterations 1 refused: it must be at least 2"},
         {{"--iterations", "1e3", "--png", "m.png"}, "descent-map: --iterations: '1e3' is not a whole number"},
         {{"--merge", "a.csv", "--search", "golden", "--svg", "m.svg"},
-         "descent-map: --merge takes the window, the size and the parameters from its parts; leave out --search"},
+         "descent-map: --merge takes the window, the size, the parameters and the function from its parts; leave out "
+         "--search"},
         {{"--tile", "0/2", "--svg", "m.svg", "--csv", "t.csv"},
          "descent-map: a tile writes only its share of the CSV; draw the map with --merge from all the parts"},
         {{"--svg", "m.svg", "--png", "m.svg"}, "descent-map: --png and --svg name the same file"},
@@ -1394,6 +1402,428 @@ TEST(MapCsv, ACellReadsBackExactly)
               "7,3,-1.99609375,0.1,-1.000000429217791,5e-324,-0,25,converged,,10130,10130\n"
               "0,0,1e+155,-1e+155,inf,-nan,nan,1,fault,Overflow,4,6\n"
               "1,2,0,0,1.7976931348623157e+308,0,1,2147483647,stopped,counter,21391051188,4294967296\n");
+}
+
+// The objective of a text, kept for the whole process, since the runs, the
+// traces and the grids hold it by its address.
+const TypedObjective* Objective(const std::string& text, const std::optional<std::string>& gradient = std::nullopt)
+{
+    static std::vector<std::unique_ptr<TypedObjective>> kept;
+    std::unique_ptr<TypedObjective> f;
+    std::string error;
+    EXPECT_TRUE(ReadObjective(text, gradient, f, error)) << error;
+    kept.push_back(std::move(f));
+    return kept.back().get();
+}
+
+TEST(MapCsv, QuotedTextsReadBackWhateverTheyHold)
+{
+    const std::string texts[] = {
+        "",
+        "(x^2 + y - 11)^2 + (x + y^2 - 7)^2",
+        "2*x; 6*y",
+        "key=value and # a hash",
+        "say \"x\" and \\ again",
+        "a new line\nand\r\ta tab",
+        std::string("bytes \x01\x1f\x7f\xc3\xa9 \0 end", sizeof "bytes \x01\x1f\x7f\xc3\xa9 \0 end" - 1),
+    };
+    for (const std::string& text : texts) {
+        const std::string quoted = QuotedText(text);
+        // One line, of the bytes that a header line may hold, in quotes.
+        EXPECT_EQ(quoted.front(), '"');
+        EXPECT_EQ(quoted.back(), '"');
+        for (char c : quoted)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7f) << quoted;
+        const std::string line = "k=" + quoted + " more";
+        std::string back;
+        size_t end = 0;
+        ASSERT_TRUE(ReadQuotedText(line, 2, back, end)) << quoted;
+        EXPECT_EQ(back, text);
+        EXPECT_EQ(end, 2 + quoted.size());
+    }
+    EXPECT_EQ(QuotedText("a \"b\"\\\n"), "\"a \\\"b\\\"\\\\\\n\"");
+    // A quoted text that does not end, or holds an escape it never writes.
+    for (const char* bad : {"\"no end", "\"no end\\\"", "\"\\q\"", "\"\\x4\"", "\"\\xg0\"", "\"\\"}) {
+        std::string back;
+        size_t end = 0;
+        EXPECT_FALSE(ReadQuotedText(bad, 0, back, end)) << bad;
+    }
+}
+
+// The header names a typed function and its gradient as they were typed,
+// in quotes: texts with blanks, tabs, new lines and ";" read back exactly.
+TEST(MapCsv, TheHeaderNamesTheFunctionAndTheGradientAsTyped)
+{
+    struct Case {
+        const char* function;
+        std::optional<std::string> gradient;
+        const char* line;  // of the header
+    };
+    const Case cases[] = {
+        {"himmelblau", std::nullopt, "# function=\"himmelblau\"\n"},
+        {"x^2 +\t3*y^2\n - 1", std::string("2*x;\t6*y"),
+         "# function=\"x^2 +\\t3*y^2\\n - 1\" gradient=\"2*x;\\t6*y\"\n"},
+        {" ( x )^2+y^2 ", std::nullopt, "# function=\" ( x )^2+y^2 \"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        MapGrid grid = GridOf(-1, 1, -1, 1, 4, 4);
+        grid.objective = Objective(c.function, c.gradient);
+        Tile tile{1, 2};
+        std::string header = CsvHeader("1.0.0", grid, &tile);
+        EXPECT_NE(header.find("uoo=1000 search=golden\n" + std::string(c.line) + "# tile=1/2 rows=2-3\n"),
+                  std::string::npos)
+            << header;
+        std::FILE* in = fmemopen(header.data(), header.size(), "r");
+        ASSERT_NE(in, nullptr);
+        CsvHead head;
+        int line;
+        std::string error;
+        EXPECT_TRUE(ReadCsvHead(in, head, line, error)) << error;
+        std::fclose(in);
+        EXPECT_EQ(head.function, std::optional<std::string>(c.function));
+        EXPECT_EQ(head.gradient, c.gradient);
+    }
+    // Jn, built in, is named by no line, as in every part of version 1.0.0.
+    EXPECT_EQ(CsvHeader("1.0.0", GridOf(-1, 1, -1, 1, 4, 4), nullptr).find("function"), std::string::npos);
+}
+
+TEST_F(MapCommand, MergeRefusesPartsOfAnotherFunctionAndNamesIt)
+{
+    const std::string args = "--size 6,8 --function 'x^2 + 3*y^2'";
+    for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(Map(args + " --tile " + std::to_string(k) + "/4 --csv tile" + std::to_string(k) + ".csv").status, 0);
+    ASSERT_EQ(Map("--size 6,8 --function 'x^2 + 3*y^2 ' --tile 1/4 --csv blank.csv").status, 0);
+    ASSERT_EQ(Map(args + " --gradient '2*x; 6*y' --tile 1/4 --csv gradient.csv").status, 0);
+    ASSERT_EQ(Map("--size 6,8 --tile 1/4 --csv jn.csv").status, 0);
+    const std::string part1 = Slurp(dir_ + "tile1.csv");
+    auto variant = [&](const char* name, const std::string& from, const std::string& to) {
+        std::string text = part1;
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(dir_ + name, std::ios::binary) << text;
+    };
+    variant("unread.csv", "# function=\"x^2 + 3*y^2\"", "# function=\"x^2 + 3*\"");
+    variant("no_function.csv", "# function=\"x^2 + 3*y^2\"", "# gradient=\"2*x; 6*y\"");
+    variant("unended.csv", "# function=\"x^2 + 3*y^2\"", "# function=\"x^2 + 3*y^2");
+    const std::vector<std::string> before = Entries(dir_);
+    struct Case {
+        const char* parts;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tile0.csv blank.csv tile2.csv tile3.csv",
+         "descent-map: blank.csv is of another map: its function=\"x^2 + 3*y^2 \" differs from tile0.csv's "
+         "function=\"x^2 + 3*y^2\"\n"},
+        {"tile0.csv gradient.csv tile2.csv tile3.csv",
+         "descent-map: gradient.csv is of another map: its gradient=\"2*x; 6*y\" differs from tile0.csv's gradient "
+         "(none: derived)\n"},
+        {"tile0.csv jn.csv tile2.csv tile3.csv",
+         "descent-map: jn.csv is of another map: its function (none: Jn) differs from tile0.csv's "
+         "function=\"x^2 + 3*y^2\"\n"},
+        {"jn.csv tile0.csv tile2.csv tile3.csv",
+         "descent-map: tile0.csv is of another map: its function=\"x^2 + 3*y^2\" differs from jn.csv's function "
+         "(none: Jn)\n"},
+        {"tile0.csv unread.csv tile2.csv tile3.csv",
+         "descent-map: unread.csv: its header's function=\"x^2 + 3*\" cannot be read: at column 9: expected a "
+         "number, x, y, a function or \"(\" after \"*\"\n"},
+        {"tile0.csv no_function.csv tile2.csv tile3.csv",
+         "descent-map: no_function.csv: its header gives a gradient but no function\n"},
+        {"tile0.csv unended.csv tile2.csv tile3.csv",
+         "descent-map: unended.csv: line 4: the quoted text of the field function does not read\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Map(std::string("--merge ") + c.parts + " --png map.png --csv map.csv");
+        EXPECT_EQ(o.status, 1) << c.parts;
+        EXPECT_EQ(o.err, c.message) << c.parts;
+        EXPECT_EQ(Entries(dir_), before) << c.parts;
+    }
+    // The parts of one function make the whole map; --function jn is Jn,
+    // named by no line, like the parts of version 1.0.0.
+    ASSERT_EQ(Map(args + " --png whole.png --csv whole.csv --svg whole.svg").status, 0);
+    ASSERT_EQ(Map("--merge tile3.csv tile1.csv tile0.csv tile2.csv --png map.png --csv map.csv --svg map.svg").status,
+              0);
+    for (const char* kind : {"png", "csv", "svg"})
+        EXPECT_EQ(Slurp(dir_ + "map." + kind), Slurp(dir_ + "whole." + kind)) << kind;
+    ASSERT_EQ(Map("--size 6,8 --function jn --tile 0/2 --csv jn0.csv").status, 0);
+    ASSERT_EQ(Map("--size 6,8 --tile 1/2 --csv jn1.csv").status, 0);
+    ASSERT_EQ(Map("--merge jn0.csv jn1.csv --csv jn.csv").status, 0);
+    ASSERT_EQ(Map("--size 6,8 --csv jn_whole.csv").status, 0);
+    EXPECT_EQ(Slurp(dir_ + "jn.csv"), Slurp(dir_ + "jn_whole.csv"));
+}
+
+TEST(MapOptions, AClassicsMapShowsItsWindowWhereNoneIsGiven)
+{
+    struct Case {
+        std::vector<const char*> args;
+        double x[2], y[2];
+        bool typed;  // a typed objective, not Jn built in
+    };
+    const Case cases[] = {
+        {{"--function", "himmelblau"}, {-5, 5}, {-5, 5}, true},
+        {{"--function", "himmelblau", "--x", "0,1"}, {0, 1}, {-5, 5}, true},
+        {{"--function=bowl", "--y", "-1,1"}, {-6, 6}, {-1, 1}, true},
+        {{"--function", "jn"}, {-2, 2}, {-1.5, 2.5}, false},
+        {{"--function", "x^2 + y^2"}, {-2, 2}, {-1.5, 2.5}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"descent-map"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.insert(argv.end(), {"--png", "m.png"});
+        MapOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseMapOptions(static_cast<int>(argv.size()), argv.data(), options, error)) << error;
+        EXPECT_EQ(options.grid.x[0], c.x[0]) << c.args[1];
+        EXPECT_EQ(options.grid.x[1], c.x[1]) << c.args[1];
+        EXPECT_EQ(options.grid.y[0], c.y[0]) << c.args[1];
+        EXPECT_EQ(options.grid.y[1], c.y[1]) << c.args[1];
+        EXPECT_EQ(options.grid.objective != nullptr, c.typed) << c.args[1];
+    }
+}
+
+// The groups of ends of a function without known minima: an end joins the
+// first group whose first end lies within the tolerance, 100 e or a
+// thousandth of the window's longer side, whichever is larger.
+TEST(MapDestinations, EndsFormGroupsWithinTheToleranceShownByTheirShares)
+{
+    MapGrid grid = GridOf(-10, 10, -5, 5, 8, 8);
+    grid.objective = Objective("x^2*y^2");
+    EXPECT_TRUE(Destinations(grid).Grouping());
+    EXPECT_EQ(Destinations(grid).Tolerance(), 20.0 / 1000);
+    // A tolerance of 100 u, u = 2^-13, exact: distances that are whole
+    // multiples of u are too.
+    const double u = std::ldexp(1.0, -13);
+    grid = GridOf(-4, 4, -3, 3, 8, 8);
+    grid.objective = Objective("x^2*y^2");
+    grid.params.e = u;
+    Destinations d(grid);
+    EXPECT_EQ(d.Tolerance(), 100 * u);
+    struct End {
+        double x, y;
+        Ending ending;
+        int group;  // -1: not grouped
+    };
+    const End ends[] = {
+        {1, 1, Ending::converged, 0},
+        {1 + 100 * u, 1, Ending::converged, 0},  // on the tolerance
+        {1 + 101 * u, 1, Ending::converged, 1},  // past it
+        {1 + 150 * u, 1, Ending::cycle, 1},
+        {1 + 50 * u, 1 + 50 * u, Ending::converged, 0},  // near both: the first group made
+        {1 + 200 * u, 1, Ending::converged, 1},
+        {1 + 200 * u, 1 + 10 * u, Ending::converged, 1},
+        {1 + 180 * u, 1 - 20 * u, Ending::converged, 1},
+        {5, 5, Ending::left_area, -1},
+        {2, 2, Ending::converged, 2},
+        {3, 3, Ending::converged, 3},
+        {4, 4, Ending::converged, 4},
+        {-1, -1, Ending::converged, 5},
+        {-2, -2, Ending::converged, 6},
+        {-3, -3, Ending::converged, 7},
+        {2, 2 + 10 * u, Ending::converged, 2},
+        {-1, -1, Ending::stopped, -1},
+    };
+    std::vector<std::uint64_t> cells;
+    int first_group = -1;
+    for (const End& e : ends) {
+        Cell cell;
+        cell.end[0] = e.x;
+        cell.end[1] = e.y;
+        cell.ending = e.ending;
+        const int where = d.Take(cell);
+        if (e.group == 0 && first_group < 0)
+            first_group = where;
+        if (e.group >= 0) {
+            EXPECT_EQ(where, first_group + e.group) << e.x << "," << e.y;
+        }
+        if (cells.size() <= static_cast<size_t>(where))
+            cells.resize(static_cast<size_t>(where) + 1);
+        ++cells[static_cast<size_t>(where)];
+    }
+    // In the order of their shares, the first made first among equal ones:
+    // six of them, named by their mean ends to the digits the tolerance
+    // tells apart; the rest, and the ends no group takes, elsewhere.
+    const HueRows rows = d.Rows(cells);
+    std::vector<std::string> names, texts;
+    for (const ::HueRow& r : rows.rows) {
+        names.push_back(r.name);
+        texts.push_back(r.text);
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"(1.02,1.00)", "(1.01,1.00)", "(2.00,2.00)", "(3.00,3.00)", "(4.00,4.00)",
+                                        "(-1.00,-1.00)", "elsewhere", "left area", "stopped", "fault"}));
+    EXPECT_EQ(texts[0], "ends near (1.02, 1.00)");
+    EXPECT_EQ(texts[6], "elsewhere: the ends of smaller groups");
+    EXPECT_EQ(rows.cells, (std::vector<std::uint64_t>{5, 3, 2, 1, 1, 1, 2, 1, 1, 0}));
+    // Each destination's row, and the colour of the row's hue.
+    for (int where = 0; where < d.Count(); ++where)
+        EXPECT_LT(rows.row_of[static_cast<size_t>(where)], rows.rows.size());
+}
+
+// A classic's ends go to its known minima, each within a fortieth of the
+// longer side of its window; the legends name them by their labels.
+TEST(MapDestinations, AClassicsEndsGoToItsKnownMinima)
+{
+    MapGrid grid = GridOf(-5, 5, -5, 5, 8, 8);
+    grid.objective = Objective("himmelblau");
+    Destinations d(grid);
+    EXPECT_FALSE(d.Grouping());
+    const double ends[][2] = {{3, 2}, {3.2, 2.1}, {3.2, 2.2}, {-3.78, -3.28}, {0, 0}};
+    std::vector<std::uint64_t> cells;
+    for (const auto& end : ends) {
+        Cell cell;
+        cell.end[0] = end[0];
+        cell.end[1] = end[1];
+        const int where = d.Take(cell);
+        if (cells.size() <= static_cast<size_t>(where))
+            cells.resize(static_cast<size_t>(where) + 1);
+        ++cells[static_cast<size_t>(where)];
+    }
+    const HueRows rows = d.Rows(cells);
+    std::vector<std::string> names, texts;
+    for (const ::HueRow& r : rows.rows) {
+        names.push_back(r.name);
+        texts.push_back(r.text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"(3,2)", "(-2.81,3.13)", "(-3.78,-3.28)", "(3.58,-1.85)", "elsewhere",
+                                               "left area", "stopped", "fault"}));
+    EXPECT_EQ(texts[0], "to the minimum (3, 2)");
+    EXPECT_EQ(texts[4], "elsewhere: farther than 0.25 from every minimum");
+    EXPECT_EQ(rows.cells, (std::vector<std::uint64_t>{2, 0, 1, 0, 2, 0, 0, 0}));
+}
+
+// The default map of himmelblau shows its four basins, each labelled: the
+// classic by its known minima, the same formula typed by the groups its ends
+// form, which find the same four.
+TEST_F(MapCommand, HimmelblausMapShowsItsFourBasinsLabelled)
+{
+    struct Case {
+        const char* args;
+        std::vector<std::string> rows;  // of the figure's legend, the minima's
+    };
+    const Case cases[] = {
+        {"--function himmelblau",
+         {"to the minimum (3, 2)", "to the minimum (-2.81, 3.13)", "to the minimum (-3.78, -3.28)",
+          "to the minimum (3.58, -1.85)"}},
+        {"--function '(x^2 + y - 11)^2 + (x + y^2 - 7)^2' --x -5,5 --y -5,5",
+         {"ends near (3.00, 2.00)", "ends near (-2.81, 3.13)", "ends near (-3.78, -3.28)", "ends near (3.58, -1.85)"}},
+    };
+    std::vector<std::string> shares;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(Map(std::string(c.args) + " --size 96,96 --svg map.svg --png map.png --csv map.csv").status, 0);
+        CsvHead head;
+        const std::vector<Cell> cells = CellsOf(dir_ + "map.csv", head);
+        ASSERT_EQ(cells.size(), 96u * 96u);
+        EXPECT_EQ(head.grid.x[0], -5);
+        EXPECT_EQ(head.grid.y[1], 5);
+        const std::vector<Element> svg = ElementsOf(Slurp(dir_ + "map.svg"));
+        const std::vector<HueRow> rows = HueRowsOf(svg);
+        ASSERT_EQ(rows.size(), 8u);
+        std::vector<std::string> minima;
+        double percent = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            minima.push_back(rows[k].name);
+            percent += std::strtod(rows[k].share.c_str(), nullptr);
+        }
+        EXPECT_EQ(minima, c.rows);
+        // Every descent converges to one of the four.
+        EXPECT_NEAR(percent, 100, 0.2);
+        for (size_t k = 4; k < 8; ++k)
+            EXPECT_EQ(rows[k].share, "0%") << rows[k].name;
+        // The picture's shares are the counts of the cells, and sum to them.
+        MapGrid grid = head.grid;
+        grid.objective = Objective(*head.function);
+        MapPicture picture(grid);
+        for (const Cell& cell : cells)
+            picture.Add(cell);
+        const HueRows hues = picture.Hues();
+        EXPECT_EQ(std::accumulate(hues.cells.begin(), hues.cells.end(), std::uint64_t{0}), cells.size());
+        for (size_t k = 0; k < 4; ++k)
+            shares.push_back(ShareText(hues.cells[k], cells.size()));
+        // The classic's points are marked and labelled in the figure.
+        if (head.function == "himmelblau") {
+            std::vector<std::string> labels = TextsOf(svg, "label");
+            std::sort(labels.begin(), labels.end());
+            std::vector<std::string> known;
+            for (const Landmark& l : FindClassic("himmelblau")->landmarks)
+                known.push_back(l.label);
+            std::sort(known.begin(), known.end());
+            EXPECT_EQ(labels, known);
+        }
+    }
+    // Both ways, the same basins.
+    EXPECT_EQ(std::vector<std::string>(shares.begin(), shares.begin() + 4),
+              std::vector<std::string>(shares.begin() + 4, shares.end()));
+}
+
+// The figures of typed maps keep their texts apart and inside, render, and
+// ink every text in its box: a classic with its points, a typed function
+// with a title longer than the figure is wide, a map of groups.
+TEST(MapFigure, TypedMapsKeepTheirTextsApartAndRender)
+{
+    std::string sum;
+    for (int k = 1; k <= 30; ++k)
+        sum += (k > 1 ? " + " : "") + Formatted("%d*(x - y/%d)^2", k, k);
+    struct Case {
+        const char* name;
+        std::string function;
+        MapGrid grid;
+    };
+    const Case cases[] = {
+        {"camel3 in its window", "camel3", GridOf(-2.5, 2.5, -2, 2, 40, 32)},
+        {"a long formula", sum, GridOf(-1, 1, -1, 1, 16, 16)},
+        {"groups of a cubic's ends", "x^3 - 3*x + y^2 + 0.1*x*y", GridOf(-3, 3, -2, 2, 30, 20)},
+    };
+    std::vector<std::string> inked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapGrid g = c.grid;
+        g.objective = Objective(c.function);
+        MapPicture picture = PictureOf(g);
+        std::string svg, error;
+        Layout layout;
+        ASSERT_TRUE(MapSvg(picture, svg, error, &layout)) << error;
+        CheckLayout(svg, layout);
+        const std::string path = testing::TempDir() + "typed_map_figure.svg";
+        std::ofstream(path) << svg;
+        CheckRendering(path, layout);
+        CheckInk(svg, layout, inked);
+        EXPECT_EQ(Joined(layout, "title", " "),
+                  "Where the steepest descent on " + FunctionTitle(g.objective) + " goes");
+        // Every row of the legend: its name, its share.
+        const HueRows hues = picture.Hues();
+        int hues_panel = -1;
+        for (size_t k = 0; k < layout.panels.size(); ++k)
+            if (layout.panels[k].name == "hues")
+                hues_panel = static_cast<int>(k);
+        std::vector<std::string> names;
+        for (const PlacedText& t : layout.texts)
+            if (t.kind == "legend" && t.panel == hues_panel)
+                names.push_back(t.text);
+        ASSERT_EQ(names.size(), hues.rows.size() + 1);
+        for (size_t k = 0; k < hues.rows.size(); ++k)
+            EXPECT_EQ(names[k + 1], hues.rows[k].text);
+        // The picture's legend: no text on another, each inside it.
+        const std::vector<LegendText> texts = picture.LegendTexts();
+        auto right = [](const LegendText& t) { return t.x + Glyphs(t.text) * 6 - 1; };
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_LE(right(texts[i]), picture.LegendWidth()) << texts[i].text;
+            EXPECT_LE(texts[i].y + 8, picture.LegendHeight()) << texts[i].text;
+            for (size_t k = 0; k < i; ++k)
+                EXPECT_FALSE(texts[i].x <= right(texts[k]) && texts[k].x <= right(texts[i]) &&
+                             texts[i].y < texts[k].y + 8 && texts[k].y < texts[i].y + 8)
+                    << texts[i].text << " on " << texts[k].text;
+        }
+        // The function's text is all there, last, wrapped at its blanks.
+        const auto from = std::find_if(texts.begin(), texts.end(),
+                                       [](const LegendText& t) { return t.text.rfind("function ", 0) == 0; });
+        ASSERT_NE(from, texts.end());
+        std::string footer;
+        for (auto t = from; t != texts.end(); ++t)
+            footer += (footer.empty() ? "" : " ") + t->text;
+        const TypedFunction& t = g.objective->function();
+        EXPECT_EQ(footer, "function " + (g.objective->classic() != nullptr ? c.function : Text(t.graph, t.f)));
+    }
 }
 
 }  // namespace

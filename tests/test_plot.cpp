@@ -9,14 +9,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "block.h"
 #include "figure_check.h"
+#include "objective.h"
 #include "plain_trace.h"
 #include "plot.h"
 #include "unguarded.h"
@@ -76,6 +80,29 @@ const FigureRun kFigureRuns[] = {
 };
 
 class Plot : public BlockTest {};
+
+// The ticks of an axis are written in full where their whole part is short:
+// 100 is "100", not "1e+02", whatever the step; far out the exponent reads
+// better.
+TEST(Ticks, AreWrittenInFullUpToAMillion)
+{
+    struct Case {
+        double lo, span, side;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {100, 100, 150, {"100", "150", "200"}},
+        {-150, 300, 760, {"-150", "-100", "-50", "0", "50", "100", "150"}},
+        {0, 0.5, 150, {"0", "0.2", "0.4"}},
+        {2e7, 1e7, 150, {"2e+07", "2.5e+07", "3e+07"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        for (const Tick& t : Ticks(c.lo, c.span, c.side, true))
+            texts.push_back(t.text);
+        EXPECT_EQ(texts, c.texts) << c.lo << " " << c.span;
+    }
+}
 
 TEST_F(Plot, RecordedDescentEndsWhereGradientEnds)
 {
@@ -766,6 +793,195 @@ TEST_F(PlotFiles, AFaultEndsTheRunWithTheTraceAndTheFigureUpToIt)
     const std::string svg = Slurp(dir_ + "path.svg");
     EXPECT_TRUE(Parse(svg).parsed);
     EXPECT_NE(svg.find("Ended on an arithmetic fault: Overflow."), std::string::npos);
+}
+
+// The objective of a text, kept for the whole process, since the runs, the
+// traces and the grids hold it by its address.
+const TypedObjective* Objective(const std::string& text, const std::optional<std::string>& gradient = std::nullopt)
+{
+    static std::vector<std::unique_ptr<TypedObjective>> kept;
+    std::unique_ptr<TypedObjective> f;
+    std::string error;
+    EXPECT_TRUE(ReadObjective(text, gradient, f, error)) << error;
+    kept.push_back(std::move(f));
+    return kept.back().get();
+}
+
+TEST(PlotTitle, RaisesTheWholePowersOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"x^2 + 10*y^2", "x\u00b2 + 10*y\u00b2"},
+        {"(x + 1)^10 - x^-12", "(x + 1)\u00b9\u2070 - x\u207b\u00b9\u00b2"},
+        {"x^0.5 + 2^x + y^-0.25", "x^0.5 + 2^x + y^-0.25"},
+        {"x^1e+100 + x^65", "x^1e+100 + x\u2076\u2075"},
+        {"x^(y + 1)", "x^(y + 1)"},
+    };
+    for (const auto& [text, raised] : cases)
+        EXPECT_EQ(RaisedPowers(text), raised) << text;
+}
+
+// Runs on typed functions: a classic, with its landmarks; a function that
+// takes negative values, whose levels are even; a fault; a formula longer
+// than the picture is wide; a function that is constant over the view.
+struct TypedRun {
+    const char* name;
+    const char* function;
+    double x, y;  // the start
+    Ending end;
+    const char* title;                // after "Steepest descent on ", its lines joined by blanks
+    const char* caption;              // of the colour bar
+    std::vector<std::string> legend;  // the lines of the legend after the end's and before the boundary's
+    bool all_labelled = true;         // every known point; else those on one mark share the label of the first
+};
+
+std::vector<TypedRun> TypedRuns()
+{
+    std::string sum;
+    for (int k = 1; k <= 24; ++k)
+        sum += (k > 1 ? " + " : "") + Formatted("%d*(x - y/%d)^2", k, k);
+    static const std::string long_formula = sum;
+    return {
+        {"himmelblau from (7, 1)",
+         "himmelblau",
+         7,
+         1,
+         Ending::converged,
+         "himmelblau, f = (x\u00b2 + y - 11)\u00b2 + (x + y\u00b2 - 7)\u00b2",
+         "himmelblau at the contour lines, on a logarithmic scale",
+         {"minima of himmelblau", "saddle points of himmelblau", "maximum of himmelblau, (-0.271, -0.923)"}},
+        {"himmelblau from far away, its points on one mark",
+         "himmelblau",
+         300,
+         -200,
+         Ending::converged,
+         "himmelblau, f = (x\u00b2 + y - 11)\u00b2 + (x + y\u00b2 - 7)\u00b2",
+         "himmelblau at the contour lines, on a logarithmic scale",
+         {"minima of himmelblau", "saddle points of himmelblau", "maximum of himmelblau, (-0.271, -0.923)"},
+         false},
+        {"rosenbrock from (-1, 2)",
+         "rosenbrock",
+         -1,
+         2,
+         Ending::converged,
+         "rosenbrock, f = (1 - x)\u00b2 + 100*(y - x\u00b2)\u00b2",
+         "rosenbrock at the contour lines, on a logarithmic scale",
+         {"minimum of rosenbrock, (1, 1)"}},
+        {"a cubic from (2, 1)",
+         "x^3 - 3*x + y^2",
+         2,
+         1,
+         Ending::converged,
+         "f = x\u00b3 - 3*x + y\u00b2",
+         "f at the contour lines, every 0.5",
+         {}},
+        {"log of a negative",
+         "log(x) + (y - 1)^2",
+         0.5,
+         0,
+         Ending::fault,
+         "f = log(x) + (y - 1)\u00b2",
+         "f at the contour lines, every 0.5",
+         {}},
+        {"a long formula", long_formula.c_str(), 3, -2, Ending::converged, nullptr, nullptr, {}},
+        {"a plane, constant across",
+         "y - y + x*0 + 2",
+         1,
+         1,
+         Ending::converged,
+         "f = y - y + x*0 + 2",
+         "f is constant over the view: no contour lines",
+         {}},
+    };
+}
+
+TEST_F(Plot, TypedFunctionsDrawTheirContoursTheirPointsAndTheirFormula)
+{
+    std::vector<std::string> inked;
+    for (const TypedRun& run : TypedRuns()) {
+        SCOPED_TRACE(run.name);
+        const TypedObjective* f = Objective(run.function);
+        Trace trace = RecordDescent(With(1e-6, 0.001, 1000, run.x, run.y), Search::golden, f);
+        EXPECT_EQ(trace.run.end, run.end);
+        Layout layout;
+        const std::string svg = TraceSvg(trace, &layout);
+        CheckLayout(svg, layout);
+        const std::string path = TempPath("typed") + ".svg";
+        std::ofstream(path) << svg;
+        CheckRendering(path, layout);
+        CheckInk(svg, layout, inked);
+
+        // The title is the whole formula: on one line, or wrapped at its blanks.
+        const std::string title = "Steepest descent on " + FunctionTitle(f);
+        EXPECT_EQ(Joined(layout, "title", " "), title);
+        if (run.title != nullptr) {
+            EXPECT_EQ(title, std::string("Steepest descent on ") + run.title);
+        } else {
+            EXPECT_GT(std::count_if(layout.texts.begin(), layout.texts.end(),
+                                    [](const PlacedText& t) { return t.kind == "title"; }),
+                      1);
+        }
+        if (run.caption != nullptr) {
+            EXPECT_EQ(Joined(layout, "caption", "|").substr(Joined(layout, "caption", "|").rfind('|') + 1),
+                      run.caption);
+        }
+        // The result line has the typed function's value, as descent prints it.
+        if (run.end != Ending::fault) {
+            EXPECT_EQ(Joined(layout, "result", ""),
+                      ResultText(trace.end, f->Value(trace.end[0], trace.end[1]), trace.run.N));
+        }
+        // Every known point of the function in the view is marked and labelled, and the legend names them.
+        std::vector<std::string> legend;
+        for (const PlacedText& t : layout.texts)
+            if (t.kind == "legend")
+                legend.push_back(t.text);
+        const auto boundary = std::find_if(
+            legend.begin(), legend.end(), [](const std::string& t) { return t.rfind("boundary of the area", 0) == 0; });
+        ASSERT_GE(boundary - legend.begin(), 2);
+        EXPECT_EQ(std::vector<std::string>(legend.begin() + 2, boundary), run.legend);
+        const std::vector<Landmark> known = KnownPoints(f);
+        int labelled = 0;
+        for (const Landmark& l : known) {
+            bool found = false;
+            for (const PlacedText& t : layout.texts)
+                found = found || (t.kind == "label" && t.panel == 0 && t.text == l.label);
+            EXPECT_TRUE(found || !run.all_labelled) << l.label;
+            labelled += found;
+        }
+        EXPECT_EQ(labelled > 0, !known.empty());
+        // The even levels are the multiples of one step, each once.
+        if (run.caption != nullptr && std::string(run.caption).find(", every ") != std::string::npos) {
+            const double step = std::strtod(std::strrchr(run.caption, ' ') + 1, nullptr);
+            double last = -INFINITY;
+            for (size_t at = svg.find("data-level=\""); at != std::string::npos;
+                 at = svg.find("data-level=\"", at + 1)) {
+                const double level = std::strtod(svg.c_str() + at + 12, nullptr);
+                EXPECT_NEAR(level / step, std::round(level / step), 1e-9) << level;
+                EXPECT_GT(level, last);
+                last = level;
+            }
+            EXPECT_GT(last, -INFINITY);
+        }
+    }
+}
+
+// A typed function that faults ends descent-plot as descent: the report and
+// status 3, after the trace and the figure up to the fault.
+TEST_F(PlotFiles, ATypedFunctionThatFaultsEndsTheRunWithTheFilesUpToIt)
+{
+    const std::string command =
+        "cd '" + dir_ + "' && '" + DESCENT_PLOT_BINARY +
+        "' --function 'sqrt(x) + y^2' --u0 1,1 --csv trace.csv --svg path.svg 2>err.txt; echo $? "
+        ">status.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Slurp(dir_ + "status.txt"), "3\n");
+    EXPECT_EQ(Slurp(dir_ + "err.txt"), "Floating point error: Domain.\nAbnormal program termination\n");
+    const std::string csv = Slurp(dir_ + "trace.csv");
+    EXPECT_EQ(csv.rfind("0,1,1,2,,,,,,,,golden\n", std::string(TraceCsvColumns()).size()),
+              std::string(TraceCsvColumns()).size());
+    const std::string svg = Slurp(dir_ + "path.svg");
+    EXPECT_TRUE(Parse(svg).parsed);
+    EXPECT_NE(svg.find("Ended on an arithmetic fault: Domain."), std::string::npos);
+    EXPECT_NE(svg.find("Steepest descent on f = sqrt(x) + y\u00b2"), std::string::npos);
 }
 
 }  // namespace

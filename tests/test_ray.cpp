@@ -1,9 +1,14 @@
 // The ray against the plain line: the same brackets, steps and points, bit
-// for bit, on a broad table of rays and runs, with fewer evaluations.
+// for bit, on a broad table of rays and runs, with fewer evaluations; and
+// the walks of a typed function's ray, in its machine code and in lanes,
+// against the scan a point at a time.
 #include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,8 +16,13 @@
 #endif
 
 #include "block.h"
+#include "classics.h"
+#include "generated_cases.h"
 #include "line_search.h"
+#include "objective.h"
 #include "steps.h"
+#include "typed_function.h"
+#include "typed_ray.h"
 
 namespace {
 
@@ -411,6 +421,204 @@ TEST(RayAgainstPlainLine, LevelJumpsLandOnTheScanPointsOfRepeatedAddition)
             EXPECT_LT(skipped.made, 5000u);
         }
     }
+}
+
+// A typed function made in each way its walks can run: in its machine code
+// (with the widest vectors and with AVX2's), in lanes round the code's
+// blocks, and in lanes on the interpreter.
+struct TypedKind {
+    const char* name;
+    TapeCode::Choice code;
+};
+const TypedKind kTypedKinds[] = {
+    {"walks in code", {true, TapeCode::Vectors::kWidest, true}},
+    {"walks in code, AVX2", {true, TapeCode::Vectors::kAvx2, true}},
+    {"code's blocks", {true, TapeCode::Vectors::kWidest, false}},
+    {"interpreted", {false, TapeCode::Vectors::kWidest, true}},
+};
+
+std::unique_ptr<TypedObjective> Typed(const char* text, const TypedKind& kind)
+{
+    TypedFunction t;
+    std::string error;
+    EXPECT_TRUE(MakeTypedFunction(text, std::nullopt, t, error)) << text << ": " << error;
+    return std::make_unique<TypedObjective>(std::move(t), nullptr, text, kind.code);
+}
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+::testing::AssertionResult SameState(const line::ScanState& got, const line::ScanState& want)
+{
+    if (SameBits(got.a, want.a) && SameBits(got.mid, want.mid) && SameBits(got.b, want.b) &&
+        SameBits(got.Jmid, want.Jmid) && SameBits(got.Jb, want.Jb))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hexfloat << "state " << got.a << " " << got.mid << " " << got.b << " "
+                                         << got.Jmid << " " << got.Jb << ", the scan's " << want.a << " " << want.mid
+                                         << " " << want.b << " " << want.Jmid << " " << want.Jb;
+}
+
+// A walk of the scan along a typed function's ray from the state whose
+// right end is the point s[start], through s[start + 1], ..., s[k] = first +
+// k*spacing, at most most shifts, below lim.
+struct TypedWalk {
+    const char* text;
+    double ray[4];
+    double first, spacing;
+    std::size_t start;
+    std::uint64_t most;
+    double lim;
+};
+
+// The walk as the scan makes it a point at a time: a shift into each point
+// while the scan goes on, none into a point whose evaluation faults; and
+// the evaluations the walk in blocks makes, eight a block, up to the block
+// of the point where it ends or of its last point.
+struct PlainWalk {
+    line::ScanState w;
+    std::uint64_t shifts, made;
+};
+PlainWalk WalkAPointAtATime(const TypedRay& J, const line::ScanState& from, const double* s, std::uint64_t most,
+                            double lim)
+{
+    const line::GoOn goes{lim};
+    PlainWalk plain{from, 0, 0};
+    std::uint64_t end = most == 0 ? 0 : most - 1;  // the index of the point where the walk ends
+    for (std::uint64_t i = 0; i < most; ++i) {
+        const double v = J(s[1 + i]);
+        if (!std::isfinite(v)) {
+            end = i;
+            break;
+        }
+        plain.w.Shift(s[1 + i], v);
+        ++plain.shifts;
+        if (!goes(plain.w)) {
+            end = i;
+            break;
+        }
+    }
+    plain.made = (end / 8 + 1) * 8;
+    return plain;
+}
+
+// Along x = p through p = 1, 2, ... (and smaller steps), the walks end where
+// the scan a point at a time ends: at a rise in the first, a middle or a
+// later block, at the limit inside a block, after the shifts allowed, at a
+// point whose evaluation faults at the first point of the first block or
+// of a later block or inside one, at a NaN, at a trial point that
+// overflows; through the points made ahead and in a binade, in machine code
+// and in lanes of every width, with the same state, shifts and evaluations
+// made.
+TEST(TypedWalk, EndsWhereTheScanAPointAtATimeEnds)
+{
+    const TypedWalk walks[] = {
+        {"(x - 5.25)^2", {0, 0, -1, 0}, 0, 1, 2, 1000, 1e9},
+        {"(x - 29.75)^2", {0, 0, -1, 0}, 0, 1, 2, 1000, 1e9},
+        {"(x - 300.25)^2 + y", {0, 0, -1, 0}, 0, 1, 2, 1000, 1e9},
+        {"(x - 1000)^2", {0, 0, -1, 0}, 0, 1, 2, 1000, 44.5},
+        {"(x - 1000)^2", {0, 0, -1, 0}, 0, 1, 2, 3, 1e9},
+        {"(x - 1000)^2", {0, 0, -1, 0}, 0, 1, 2, 8, 1e9},
+        {"(x - 1000)^2", {0, 0, -1, 0}, 0, 1, 2, 9, 1e9},
+        {"(x - 1000)^2", {0, 0, -1, 0}, 0, 1, 2, 50, 1e9},
+        {"-1/(3 - x)", {0, 0, -1, 0}, 0, 1, 2, 1000, 1e9},      // -1/0 at the first point
+        {"-1/(11 - x)", {0, 0, -1, 0}, 0, 1, 2, 1000, 1e9},     // at the first point of the second block
+        {"-1/(19 - x)", {0, 0, -1, 0}, 0, 1, 2, 1000, 1e9},     // of the third
+        {"-1/(18 - x)", {0, 0, -1, 0}, 0, 1, 2, 1000, 1e9},     // at the last of the second
+        {"sqrt(12.5 - x)", {0, 0, -1, 0}, 0, 1, 2, 1000, 1e9},  // a NaN inside the second
+        {"y + 1", {0, 0, -1e307, 0}, 0, 1, 2, 1000, 1e9},       // the trial point overflows at p = 18, the last
+        {"(x - 1.0000001)^2", {0, 0, -1, 0}, 1, 0x1p-30, 2, 1000, 1e9},
+        {"(x - 5)^2*(x + 1)", {0, 0, -1, 0}, 0, 0.125, 9, 1000, 1e9},
+    };
+    for (const TypedWalk& c : walks) {
+        std::vector<double> s(c.start + 2000);
+        for (std::size_t k = 0; k < s.size(); ++k)
+            s[k] = c.first + static_cast<double>(k) * c.spacing;
+        const auto reference = Typed(c.text, kTypedKinds[3]);
+        const TypedRay plain_ray{reference.get(), c.ray[0], c.ray[1], c.ray[2], c.ray[3]};
+        const line::ScanState from{s[c.start - 2], s[c.start - 1], s[c.start], plain_ray(s[c.start - 1]),
+                                   plain_ray(s[c.start])};
+        const PlainWalk plain = WalkAPointAtATime(plain_ray, from, s.data() + c.start, c.most, c.lim);
+        for (const TypedKind& kind : kTypedKinds) {
+            const auto f = Typed(c.text, kind);
+            const TypedRay J{f.get(), c.ray[0], c.ray[1], c.ray[2], c.ray[3]};
+            for (int width = 0; width < BlockWidths(); ++width) {
+                UseBlockWidth(width);
+                for (bool in_binade : {false, true}) {
+                    SCOPED_TRACE(std::string(c.text) + ", " + kind.name + ", width " + std::to_string(width) +
+                                 (in_binade ? ", in a binade" : ", points made ahead"));
+                    line::ScanState w = from;
+                    std::uint64_t made = 0;
+                    const std::uint64_t k = in_binade
+                                                ? J.BlocksInBinade(w, c.spacing, c.most, c.lim, made)
+                                                : J.BlocksOfMadePoints(w, s.data() + c.start, c.most, c.lim, made);
+                    EXPECT_EQ(k, plain.shifts);
+                    EXPECT_TRUE(SameState(w, plain.w));
+                    EXPECT_EQ(made, plain.made);
+                }
+            }
+            UseBlockWidth(-1);
+        }
+    }
+}
+
+// Whole scans of the classics and of the random expressions, from points
+// across the classics' windows and along rays of every kind: the same
+// brackets, evaluations of the method and evaluations made, and the same
+// faults, in machine code and in lanes of every width.
+TEST(TypedWalk, ScansOfTheClassicsAndOfRandomFunctionsAreTheSameInCodeAndInLanes)
+{
+    struct Scanned {
+        line::Bracket s;
+        bool ok;
+        Work w;
+    };
+    const auto scan = [](const TypedRay& J, double h, double Uoo) {
+        Scanned r{{0, 0}, false, {}};
+        line::Counted<TypedRay> counted(J, r.w);
+        r.ok = line::Scan(counted, h, Uoo, r.s);
+        return r;
+    };
+    const auto agree = [](const Scanned& got, const Scanned& want) {
+        EXPECT_EQ(got.ok, want.ok);
+        EXPECT_TRUE(SameBits(got.s.a, want.s.a) && SameBits(got.s.b, want.s.b));
+        EXPECT_TRUE(SameBits(got.s.inner, want.s.inner) && SameBits(got.s.Jinner, want.s.Jinner));
+        EXPECT_EQ(got.w.made, want.w.made);
+        EXPECT_EQ(got.w.method, want.w.method);
+        EXPECT_EQ(got.w.stop, want.w.stop);
+        EXPECT_EQ(got.w.fault, want.w.fault);
+    };
+    std::vector<const char*> texts;
+    for (const Classic& c : Classics())
+        texts.push_back(c.formula);
+    for (int i = 0; i < kGeneratedCount; i += 9)
+        texts.push_back(kGeneratedCases[i].text);
+    std::uint64_t made = 0;
+    for (const char* text : texts) {
+        std::vector<std::unique_ptr<TypedObjective>> kinds;
+        for (const TypedKind& kind : kTypedKinds)
+            kinds.push_back(Typed(text, kind));
+        const double starts[][2] = {{0.5, -1.5}, {2.75, 1.25}, {-3, 2}, {1e-3, 0.25}};
+        for (const auto& u : starts) {
+            double g[2];
+            kinds[3]->Gradient(u, g);
+            // Short scans, and long ones that walk binades.
+            const double steps[][2] = {{0.01, 50}, {1e-5, 0.5}};
+            for (const auto& [h, Uoo] : steps) {
+                const Scanned want = scan(TypedRay{kinds[3].get(), u[0], u[1], g[0], g[1]}, h, Uoo);
+                made += want.w.made;
+                for (std::size_t k = 0; k < kinds.size(); ++k) {
+                    const TypedRay J{kinds[k].get(), u[0], u[1], g[0], g[1]};
+                    for (int width = 0; width < BlockWidths(); ++width) {
+                        SCOPED_TRACE(std::string(text) + ", " + kTypedKinds[k].name + ", width " +
+                                     std::to_string(width) + ", h " + std::to_string(h));
+                        UseBlockWidth(width);
+                        agree(scan(J, h, Uoo), want);
+                    }
+                    UseBlockWidth(-1);
+                }
+            }
+        }
+    }
+    EXPECT_GT(made, 100000u);
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "block.h"
 #include "fault_report.h"
 #include "line_search.h"
+#include "objective.h"
 #include "steps.h"
+#include "typed_ray.h"
 #include "unguarded.h"
 
 namespace {
@@ -138,6 +143,45 @@ TEST(ScanGuards, EndsFaultsAndEvaluationsOfTheWalks)
         }
         EXPECT_EQ(w.method, plain.evaluations) << c.name;
         EXPECT_EQ(w.made, c.made) << c.name;
+    }
+}
+
+// A typed function may fault anywhere, so its walk in blocks holds the
+// traps and makes no shift into a point whose evaluation faulted; the scan
+// evaluates that point itself, and the fault ends it where the traps would.
+// Along (k - 0.5 - p, 0) with h = 1, log(x) falls at the scan points
+// 0, 1, ..., k - 1 and is not a number at k: for every k from the first
+// point of a block to the second block's first point, with every width of
+// vector, the scan ends at k with the fault, after k + 1 evaluations of the
+// method and the same evaluations made.
+TEST(ScanGuards, ATypedBlockStopsBeforeThePointThatFaults)
+{
+    std::unique_ptr<TypedObjective> log_x;
+    std::string error;
+    ASSERT_TRUE(ReadObjective(std::string("log(x)"), std::nullopt, log_x, error)) << error;
+    for (int k = 2; k <= 20; ++k) {
+        SCOPED_TRACE(k);
+        const TypedRay J{log_x.get(), k - 0.5, 0, 1, 0};
+        const unguarded::Scanned plain = unguarded::Scan(J, 1, 1e9);
+        ASSERT_TRUE(plain.faulted);
+        ASSERT_EQ(plain.evaluations, static_cast<std::uint64_t>(k) + 1);
+        std::vector<std::uint64_t> made;
+        for (int width = 0; width < BlockWidths(); ++width) {
+            UseBlockWidth(width);
+            Work w;
+            line::Bracket s{0, 0};
+            {
+                line::Counted<TypedRay> counted(J, w);
+                EXPECT_FALSE(line::Scan(counted, 1, 1e9, s));
+            }
+            EXPECT_EQ(w.stop, Stop::fault);
+            EXPECT_EQ(w.fault, kFaultInvalid);
+            EXPECT_EQ(w.method, plain.evaluations);
+            made.push_back(w.made);
+        }
+        UseBlockWidth(-1);
+        for (std::uint64_t m : made)
+            EXPECT_EQ(m, made.front());
     }
 }
 

@@ -116,8 +116,8 @@ TEST(TypedChain, IsTheRaysValueBitForBit)
         "x^7 - 3*x^64*y + y^-3 + 1/x",
         "exp(x) - log(y) + sin(x*y)*cos(y) + tan(x)/atan(y) + sinh(x)*cosh(y) - tanh(x*x)",
         "sqrt(x) + abs(y) + x^1.5 + y^x",
-        "abs(x)",     // inf where a coordinate overflows, not a fault of the tape
-        "sin(x)",     // NaN at an infinite coordinate, without a fault of the tape
+        "abs(x)",     // a fault where a coordinate overflows, though abs(inf) is inf
+        "sin(x)",     // the same, where sin(inf) is a NaN
         "1/(x - 1)",  // a division by zero at x = 1
         "2.5",        // constant
     };
@@ -125,8 +125,9 @@ TEST(TypedChain, IsTheRaysValueBitForBit)
         double u0, u1, g0, g1;
     };
     const RayCase rays[] = {
-        {0.3, 0.7, -1.5, 2.25}, {-2, 3, 0.125, -0.5},           {1e-300, 1e-310, 1e-310, -1e-300},
-        {0, 1, -1, 0},          {1e300, -1e300, -1e300, 1e300},  // the trial point overflows
+        {0.3, 0.7, -1.5, 2.25},         {-2, 3, 0.125, -0.5}, {1e-300, 1e-310, 1e-310, -1e-300}, {0, 1, -1, 0},
+        {1e300, -1e300, -1e300, 1e300},  // the trial point overflows
+        {1e300, 0.5, -1e300, 0.25},      // its first coordinate alone
     };
     const double steps[] = {1e-5, 0.001, 0.5, 1, 3.7, 512, 1e10, 0x1p-1070};
     for (const char* text : functions) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "map_figure.h"
 #include "map_options.h"
 #include "map_picture.h"
+#include "objective.h"
 #include "output_file.h"
 #include "standard_output.h"
 #include "version.h"
@@ -96,14 +98,25 @@ int main(int argc, char** argv)
     MapGrid grid = options.grid;
     std::string version = kVersion;
     std::vector<std::string> ordered;
+    CsvHead head;
+    std::unique_ptr<TypedObjective> merged;  // the parts' function
     if (options.merge) {
-        CsvHead head;
         if (!CheckParts(options.parts, head, ordered, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
+        // The parts' headers have been read: their function reads.
+        if (!ReadObjective(head.function, head.gradient, merged, error)) {
+            std::fprintf(stderr, "descent-map: %s\n", error.c_str());
+            return 1;
+        }
+        head.grid.objective = merged.get();
         grid = head.grid;
         version = head.version;
+    }
+    if (options.function.List()) {
+        std::fputs(ClassicsList().c_str(), stdout);
+        return StandardOutputWritten("descent-map") ? 0 : 1;
     }
 
     CleanUpOnSignals();
@@ -139,7 +152,7 @@ int main(int argc, char** argv)
 
     bool ok;
     if (options.merge) {
-        ok = ReadParts(ordered, CsvHead{version, grid, Tile{}, false}, sink, error);
+        ok = ReadParts(ordered, head, sink, error);
     } else {
         const bool show = !options.quiet && isatty(STDERR_FILENO);
         const int threads = options.threads > 0 ? options.threads : UsableCores();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fault_report.h"
+#include "objective.h"
 #include "output_file.h"
 #include "plot.h"
 #include "standard_output.h"
@@ -25,6 +26,10 @@ int main(int argc, char** argv)
         std::fputs(options.ask == Ask::help ? PlotUsage() : VersionText("descent-plot").c_str(), stdout);
         return StandardOutputWritten("descent-plot") ? 0 : 1;
     }
+    if (options.function.List()) {
+        std::fputs(ClassicsList().c_str(), stdout);
+        return StandardOutputWritten("descent-plot") ? 0 : 1;
+    }
     // Without a file named, the trace goes to standard output. It is written
     // row by row as the descent goes, so that a descent of any length keeps
     // only what its picture needs.
@@ -38,6 +43,7 @@ int main(int argc, char** argv)
     RunContext setup;
     setup.p = options.params;
     setup.search = options.search;
+    setup.objective = options.function.objective.get();
     // The descent runs with the traps off, so a fault ends it where the trap
     // would have ended the program; the trace and the figure then show the
     // path up to the fault, and the program reports it as the trap does.

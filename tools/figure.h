@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "classics.h"
 #include "formatted.h"
 #include "params.h"
 #include "run.h"
+
+class TypedObjective;
 
 // A rectangle on the canvas in pixels, y downwards.
 struct Box {
@@ -63,6 +66,7 @@ inline const char* const kStartColour = "#1e8449";
 inline const char* const kEndColour = "#c0392b";
 inline const char* const kMinimumColour = "#2c3e50";
 inline const char* const kSaddleColour = "#7f8c8d";
+inline const char* const kMaximumColour = "#7d6608";
 inline const char* const kAreaColour = "#27ae60";
 
 // The code points of UTF-8 text.
@@ -149,7 +153,7 @@ struct Pixel {
 // The part of the segment from p to q inside box; false when it misses the box.
 bool Clip(const Box& box, Pixel& p, Pixel& q);
 
-enum class Shape { dot, diamond };
+enum class Shape { dot, diamond, triangle };
 
 // A point of the plane marked in a panel.
 struct Mark {
@@ -171,17 +175,45 @@ struct Placement {
     std::vector<Box> placed;                        // the labels so far
 };
 
-// A minimum or the saddle point of Jn, marked in a view, and its label
-// (empty where another label names it too).
-struct Landmark {
+// A known critical point of the function a figure shows, marked in a view,
+// and its label (empty where another label names it too).
+struct MarkedPoint {
     Mark mark;
     std::string text;
 };
 
-// The minima (-1, 1) and (1, 1) and the saddle point (0, 0) that lie in the
-// view, in that order; the minima are named by one label where they make one
-// dot at the view's scale.
-std::vector<Landmark> Landmarks(const View& v);
+// The known critical points of the function that lie in the view, marked:
+// of Jn (objective null) the minima (-1, 1) and (1, 1) and the saddle point
+// (0, 0), in that order, the minima named by one label where they make one
+// dot at the view's scale; of a classic its landmarks, a minimum as a dot, a
+// saddle as a diamond and a maximum as a triangle, each labelled but where
+// it falls on the mark of one before it; of any other function none.
+std::vector<MarkedPoint> MarkedPoints(const View& v, const TypedObjective* objective);
+
+// The known critical points of the function: Jn's minima (-1, 1) and (1, 1)
+// and its saddle (0, 0), a classic's landmarks, or none.
+std::vector<::Landmark> KnownPoints(const TypedObjective* objective);
+
+// The mark of a critical point of that kind.
+Shape ShapeOf(LandmarkKind kind);
+const char* ColourOf(LandmarkKind kind);
+
+// ---- The function shown
+
+// The function as a title names it: "Jn = (y - x²)² + (1 - x²)²" for the
+// built-in Jn, "himmelblau, f = (x² + y - 11)² + ..." for a classic, and
+// "f = TEXT" for a typed one, its text as the library prints it, with the
+// whole powers raised ("x^2" as "x²").
+std::string FunctionTitle(const TypedObjective* objective);
+// The text of the language with its whole powers raised: "x^-12" as "x⁻¹²";
+// other exponents ("x^0.5", "2^x") stay as they are.
+std::string RaisedPowers(const std::string& text);
+// The name of the function in the texts of a figure: "Jn", the classic's
+// name, or "f".
+std::string FunctionName(const TypedObjective* objective);
+
+// The widest a title makes its canvas; a longer title is wrapped.
+inline constexpr double kTitleMostWidth = 900;
 
 // A label on a white ground next to its mark, where it stays inside the
 // panel and meets no mark and no other label; left out when there is no
@@ -216,7 +248,9 @@ Grid Sample(const View& v, int cells, F value)
     return g;
 }
 
-// The line where the grid's function crosses level, by marching squares, as path data.
+// The line where the grid's function crosses level, by marching squares, as
+// path data. A cell with a corner that is not a number is left out: the
+// function has no value there.
 std::string Isoline(const Grid& g, const View& v, double level);
 
 // Whether the boundary of the definitions area, the circle of radius Uoo
@@ -250,6 +284,13 @@ void DrawLegend(Figure& fig, const Box& legend, const std::vector<LegendEntry>& 
 // The symbols of the marked points and of the boundary, for legends.
 LegendEntry MarkEntry(Shape shape, const char* colour, std::string text);
 LegendEntry BoundaryEntry(std::string text);
+
+// The legend's lines for the known points of the function: Jn's as the
+// figures have always named them ("minima of Jn, (-1, 1) and (1, 1)"), and
+// for a classic one line for each kind of point it has ("minima of
+// himmelblau", "maximum of himmelblau, (-0.271, -0.923)"); none for another
+// function.
+std::vector<LegendEntry> KnownPointEntries(const TypedObjective* objective);
 
 // ---- The document
 

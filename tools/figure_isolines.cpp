@@ -19,6 +19,8 @@ std::string Isoline(const Grid& g, const View& v, double level)
         for (int i = 0; i < n; ++i) {
             // corners counter-clockwise from the lower left
             double c[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+            if (std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]) || std::isnan(c[3]))
+                continue;
             const double cx[4] = {0, 1, 1, 0}, cy[4] = {0, 0, 1, 1};
             double px[4], py[4];
             int crossed = 0;

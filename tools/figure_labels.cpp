@@ -1,5 +1,6 @@
 // Marks of points of the plane, and their labels placed where they meet no other mark or label.
 #include "figure.h"
+#include "objective.h"
 
 #include <algorithm>
 
@@ -75,22 +76,62 @@ bool Clip(const Box& box, Pixel& p, Pixel& q)
     return true;
 }
 
-std::vector<Landmark> Landmarks(const View& v)
+std::vector<::Landmark> KnownPoints(const TypedObjective* objective)
 {
-    std::vector<Landmark> out;
-    const Mark left{v.X(-1), v.Y(1), Shape::dot, kMinimumColour}, right{v.X(1), v.Y(1), Shape::dot, kMinimumColour};
-    const bool both = InView(v, -1, 1) && InView(v, 1, 1);
-    if (both && std::hypot(left.x - right.x, left.y - right.y) < 14) {
-        out.push_back({left, "minima (\u00b11, 1)"});
-        out.push_back({right, ""});
-    } else {
-        if (InView(v, -1, 1))
-            out.push_back({left, "minimum (-1, 1)"});
-        if (InView(v, 1, 1))
-            out.push_back({right, "minimum (1, 1)"});
+    if (objective == nullptr)
+        return {{-1, 1, LandmarkKind::kMinimum, "minimum (-1, 1)"},
+                {1, 1, LandmarkKind::kMinimum, "minimum (1, 1)"},
+                {0, 0, LandmarkKind::kSaddle, "saddle (0, 0)"}};
+    if (objective->classic() == nullptr)
+        return {};
+    const auto landmarks = objective->classic()->landmarks;
+    return std::vector<::Landmark>(landmarks.begin(), landmarks.end());
+}
+
+Shape ShapeOf(LandmarkKind kind)
+{
+    return kind == LandmarkKind::kMinimum  ? Shape::dot
+           : kind == LandmarkKind::kSaddle ? Shape::diamond
+                                           : Shape::triangle;
+}
+
+const char* ColourOf(LandmarkKind kind)
+{
+    return kind == LandmarkKind::kMinimum  ? kMinimumColour
+           : kind == LandmarkKind::kSaddle ? kSaddleColour
+                                           : kMaximumColour;
+}
+
+std::vector<MarkedPoint> MarkedPoints(const View& v, const TypedObjective* objective)
+{
+    std::vector<MarkedPoint> out;
+    if (objective == nullptr) {
+        // Jn's two minima share a label where they make one dot.
+        const Mark left{v.X(-1), v.Y(1), Shape::dot, kMinimumColour}, right{v.X(1), v.Y(1), Shape::dot, kMinimumColour};
+        const bool both = InView(v, -1, 1) && InView(v, 1, 1);
+        if (both && std::hypot(left.x - right.x, left.y - right.y) < 14) {
+            out.push_back({left, "minima (\u00b11, 1)"});
+            out.push_back({right, ""});
+        } else {
+            if (InView(v, -1, 1))
+                out.push_back({left, "minimum (-1, 1)"});
+            if (InView(v, 1, 1))
+                out.push_back({right, "minimum (1, 1)"});
+        }
+        if (InView(v, 0, 0))
+            out.push_back({Mark{v.X(0), v.Y(0), Shape::diamond, kSaddleColour}, "saddle (0, 0)"});
+        return out;
     }
-    if (InView(v, 0, 0))
-        out.push_back({Mark{v.X(0), v.Y(0), Shape::diamond, kSaddleColour}, "saddle (0, 0)"});
+    for (const ::Landmark& l : KnownPoints(objective)) {
+        if (!InView(v, l.x, l.y))
+            continue;
+        const Mark m{v.X(l.x), v.Y(l.y), ShapeOf(l.kind), ColourOf(l.kind)};
+        // A point on the mark of one before it has no label of its own.
+        const bool hidden = std::any_of(out.begin(), out.end(), [&](const MarkedPoint& p) {
+            return std::hypot(p.mark.x - m.x, p.mark.y - m.y) < 14;
+        });
+        out.push_back({m, hidden ? "" : l.label});
+    }
     return out;
 }
 
@@ -99,9 +140,12 @@ void DrawMark(std::string& out, const Mark& m)
     if (m.shape == Shape::dot)
         out += Formatted("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"%s\" stroke=\"#fff\" stroke-width=\"1.5\"/>\n",
                          m.x, m.y, m.colour);
-    else
+    else if (m.shape == Shape::diamond)
         out += Formatted("<path d=\"M%.1f %.1fl6 6l-6 6l-6 -6z\" fill=\"%s\" stroke=\"#fff\" stroke-width=\"1.5\"/>\n",
                          m.x, m.y - 6, m.colour);
+    else
+        out += Formatted("<path d=\"M%.1f %.1fl7 12l-14 0z\" fill=\"%s\" stroke=\"#fff\" stroke-width=\"1.5\"/>\n", m.x,
+                         m.y - 7, m.colour);
 }
 
 Box MarkBox(const Mark& m) { return Box{m.x - 7, m.y - 7, 14, 14}; }

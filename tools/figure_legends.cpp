@@ -1,5 +1,6 @@
 // Legends: a panel of symbols and their texts, and the symbols of the marks and of the boundary.
 #include "figure.h"
+#include "objective.h"
 
 #include <algorithm>
 
@@ -44,4 +45,43 @@ LegendEntry BoundaryEntry(std::string text)
                                x, mid, x + kSymbolWidth - 8, mid, kAreaColour);
                        },
                        std::move(text)};
+}
+
+std::vector<LegendEntry> KnownPointEntries(const TypedObjective* objective)
+{
+    if (objective == nullptr)
+        return {MarkEntry(Shape::dot, kMinimumColour, "minima of Jn, (-1, 1) and (1, 1)"),
+                MarkEntry(Shape::diamond, kSaddleColour, "saddle point of Jn, (0, 0)")};
+    struct Kind {
+        LandmarkKind kind;
+        const char* one;
+        const char* many;
+    };
+    const Kind kinds[] = {
+        {LandmarkKind::kMinimum, "minimum", "minima"},
+        {LandmarkKind::kSaddle, "saddle point", "saddle points"},
+        {LandmarkKind::kMaximum, "maximum", "maxima"},
+    };
+    const std::vector<Landmark> points = KnownPoints(objective);
+    const std::string name = FunctionName(objective);
+    std::vector<LegendEntry> out;
+    for (const Kind& k : kinds) {
+        const Landmark* first = nullptr;
+        int count = 0;
+        for (const Landmark& l : points)
+            if (l.kind == k.kind && count++ == 0)
+                first = &l;
+        if (count == 0)
+            continue;
+        // A single point is named with its place, as its label gives it.
+        std::string text = std::string(count == 1 ? k.one : k.many) + " of " + name;
+        if (count == 1) {
+            const std::string label = first->label;
+            const auto at = label.find('(');
+            if (at != std::string::npos)
+                text += ", " + label.substr(at);
+        }
+        out.push_back(MarkEntry(ShapeOf(k.kind), ColourOf(k.kind), text));
+    }
+    return out;
 }

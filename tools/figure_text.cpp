@@ -85,7 +85,8 @@ bool Within(const Box& inner, const Box& outer, double inset)
            inner.y + inner.height <= outer.y + outer.height - inset;
 }
 
-// Words into lines no wider than width; a word wider than a line is cut.
+// Words into lines no wider than width; a word wider than a line is cut
+// between two of its characters.
 std::vector<std::string> WrapWords(const std::string& text, double width, const Style& s)
 {
     std::vector<std::string> lines;
@@ -103,10 +104,20 @@ std::vector<std::string> WrapWords(const std::string& text, double width, const 
         if (!line.empty())
             lines.push_back(line);
         line = word;
-        while (TextWidth(line, s.size, s.font) > width && line.size() > 1) {
+        // A cut falls between the characters of UTF-8, never inside one.
+        auto inside = [&](size_t at) {
+            return at < line.size() && (static_cast<unsigned char>(line[at]) & 0xc0) == 0x80;
+        };
+        while (TextWidth(line, s.size, s.font) > width && CodePoints(line).size() > 1) {
             size_t cut = line.size() - 1;
-            while (cut > 1 && TextWidth(line.substr(0, cut), s.size, s.font) > width)
+            while (cut > 1 && (inside(cut) || TextWidth(line.substr(0, cut), s.size, s.font) > width))
                 --cut;
+            while (cut > 0 && inside(cut))
+                --cut;
+            // At least the first character goes on the line.
+            if (cut == 0)
+                for (cut = 1; inside(cut);)
+                    ++cut;
             lines.push_back(line.substr(0, cut));
             line = line.substr(cut);
         }

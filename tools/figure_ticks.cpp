@@ -11,6 +11,10 @@ std::vector<Tick> TicksAt(double lo, double span, double step)
 {
     double top = std::max(std::fabs(lo), std::fabs(lo + span));
     int digits = static_cast<int>(std::floor(std::log10(top)) - std::floor(std::log10(step))) + 1;
+    // Enough digits for the largest tick's whole part, so that %g writes 100
+    // as 100 and not as 1e+02; beyond a million the exponent reads better.
+    if (top < 1e6)
+        digits = std::max(digits, static_cast<int>(std::floor(std::log10(top))) + 1);
     digits = std::clamp(digits, 1, 17);
     std::vector<Tick> ticks;
     for (double k = std::ceil(lo / step); k * step <= lo + span; ++k) {

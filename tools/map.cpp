@@ -1,6 +1,7 @@
 // descent-map: the cells of the grid, where each descent went, and the rows
 // computed side by side.
 #include "map.h"
+#include "objective.h"
 
 #include <sched.h>
 
@@ -38,6 +39,7 @@ Cell DescendCell(const MapGrid& grid, int row, int col, const double* start)
     RunContext run;
     run.p = grid.params;
     run.search = grid.search;
+    run.objective = grid.objective;
     run.p.u0[0] = start[0];
     run.p.u0[1] = start[1];
     Cell cell;
@@ -45,9 +47,9 @@ Cell DescendCell(const MapGrid& grid, int row, int col, const double* start)
     cell.col = col;
     cell.start[0] = start[0];
     cell.start[1] = start[1];
-    Descend<MethodLine>(run, run.p.u0, cell.end);
+    Descend(run, run.p.u0, cell.end);
     // Also on a stop, the point reached is worth a look.
-    cell.jn = JnAt(cell.end[0], cell.end[1]);
+    cell.jn = ObjectiveAt(run, cell.end);
     cell.N = run.N;
     cell.ending = run.end;
     cell.stop = run.work.stop;

@@ -10,6 +10,8 @@
 #include "params.h"
 #include "run.h"
 
+class TypedObjective;
+
 // The largest number of cells on a side.
 inline constexpr int kMaxSide = 16384;
 
@@ -17,9 +19,11 @@ inline constexpr int kMaxSide = 16384;
 struct MapGrid {
     Params params;                   // e, h and Uoo; u0 is each cell's centre
     Search search = Search::golden;  // how each step's bracket is narrowed
-    double x[2] = {-2, 2};           // the window: smallest and largest x
-    double y[2] = {-1.5, 2.5};       // smallest and largest y
-    int width = 512, height = 512;   // cells across and down
+    // The function descended: a typed one, or Jn, built in, where null.
+    const TypedObjective* objective = nullptr;
+    double x[2] = {-2, 2};          // the window: smallest and largest x
+    double y[2] = {-1.5, 2.5};      // smallest and largest y
+    int width = 512, height = 512;  // cells across and down
 };
 
 // Share K of N of the rows, counted from 0.
@@ -45,7 +49,7 @@ struct Cell {
     int row = 0, col = 0;
     double start[2] = {0, 0};
     double end[2] = {0, 0};  // point reached; on a stop, the last one reached
-    double jn = 0;           // Jn there
+    double jn = 0;           // the function there: Jn, or the typed one
     int N = 0;               // iterations
     Ending ending = Ending::converged;
     Stop stop = Stop::none;       // which limit, when stopped
@@ -55,13 +59,14 @@ struct Cell {
     std::uint64_t made = 0;       // evaluations the program made
 };
 
-// The descent of descent from start, with the search of the grid, on a run
-// of its own with the traps off.
+// The descent of descent from start, with the search and the function of
+// the grid, on a run of its own with the traps off.
 Cell DescendCell(const MapGrid& grid, int row, int col, const double* start);
 
-// Where a descent went, the hue of its cell. A cycle counts like a converged
-// descent, by the point where it ended: the program reports both with a
-// result line.
+// Where a descent on Jn went, the hue of its cell (map_destinations.h sorts
+// the descents of every function, Jn's as these). A cycle counts like a
+// converged descent, by the point where it ended: the program reports both
+// with a result line.
 enum class Destination : std::uint8_t {
     minus_one,  // ended within kReach of the minimum (-1, 1)
     plus_one,   // within kReach of (1, 1)

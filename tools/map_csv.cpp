@@ -1,12 +1,14 @@
 // descent-map: writes and reads the CSV of the cells, and checks the parts of
 // a map before they are merged.
 #include "map_csv.h"
+#include "objective.h"
 
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "fault_report.h"
 #include "formatted.h"
@@ -116,21 +118,43 @@ bool ParseCell(const std::string& line, Cell& cell, std::string& error)
     return true;
 }
 
-// Reads "key=value" fields of a header line into fields.
+// Reads the fields of a header line, "key=value" or key="quoted text", one
+// blank between two, into fields.
 bool HeadFields(const std::string& line, std::map<std::string, std::string>& fields, std::string& error)
 {
-    for (const std::string& word : Split(line.substr(2), ' ')) {
-        auto eq = word.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            error = "'" + word + "' is not a field key=value of the header";
+    const std::string text = line.substr(2);
+    for (size_t at = 0;;) {
+        const size_t eq = text.find_first_of("= ", at);
+        if (eq == std::string::npos || text[eq] != '=' || eq == at) {
+            const size_t space = text.find(' ', at);
+            const std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+            error = Formatted("'%s' is not a field key=value of the header", word.c_str());
             return false;
         }
-        if (!fields.emplace(word.substr(0, eq), word.substr(eq + 1)).second) {
-            error = "the field " + word.substr(0, eq) + " comes twice";
+        const std::string key = text.substr(at, eq - at);
+        std::string value;
+        size_t end;
+        if (eq + 1 < text.size() && text[eq + 1] == '"') {
+            if (!ReadQuotedText(text, eq + 1, value, end)) {
+                error = "the quoted text of the field " + key + " does not read";
+                return false;
+            }
+            if (end < text.size() && text[end] != ' ') {
+                error = "the field " + key + " goes on after its quoted text";
+                return false;
+            }
+        } else {
+            end = std::min(text.find(' ', eq + 1), text.size());
+            value = text.substr(eq + 1, end - eq - 1);
+        }
+        if (!fields.emplace(key, value).second) {
+            error = "the field " + key + " comes twice";
             return false;
         }
+        if (end >= text.size())
+            return true;
+        at = end + 1;
     }
-    return true;
 }
 
 bool SameGrid(const MapGrid& a, const MapGrid& b, std::string& field)
@@ -175,7 +199,71 @@ std::string FieldText(const MapGrid& g, const std::string& field)
 
 std::string OpenError(const std::string& path) { return "descent-map: " + path + ": " + std::strerror(errno); }
 
+// The function of a head as a message names it.
+std::string FunctionText(const std::optional<std::string>& text, const char* field, const char* none)
+{
+    return text ? std::string(field) + "=" + QuotedText(*text) : std::string(field) + " (none: " + none + ")";
+}
+
 }  // namespace
+
+std::string QuotedText(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20 || byte >= 0x7f)
+                out += Formatted("\\x%02x", byte);
+            else
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+bool ReadQuotedText(const std::string& line, size_t from, std::string& text, size_t& end)
+{
+    text.clear();
+    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    for (size_t i = from + 1; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            end = i + 1;
+            return true;
+        }
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        if (++i >= line.size())
+            return false;
+        switch (line[i]) {
+        case '"': text += '"'; break;
+        case '\\': text += '\\'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'x': {
+            const int high = i + 1 < line.size() ? hex(line[i + 1]) : -1;
+            const int low = i + 2 < line.size() ? hex(line[i + 2]) : -1;
+            if (high < 0 || low < 0)
+                return false;
+            text += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return false;
+}
 
 std::string CsvHeader(const std::string& version, const MapGrid& grid, const Tile* tile)
 {
@@ -184,6 +272,13 @@ std::string CsvHeader(const std::string& version, const MapGrid& grid, const Til
            Shortest(grid.y[1]) + Formatted(" size=%d,%d\n", grid.width, grid.height);
     out += "# e=" + Shortest(grid.params.e) + " h=" + Shortest(grid.params.h) + " uoo=" + Shortest(grid.params.Uoo) +
            " search=" + SearchName(grid.search) + "\n";
+    // Jn, built in, is named by no line, as in the parts of version 1.0.0.
+    if (const TypedObjective* f = grid.objective) {
+        out += "# function=" + QuotedText(f->typed());
+        if (!f->function().gradient_text.empty())
+            out += " gradient=" + QuotedText(f->function().gradient_text);
+        out += "\n";
+    }
     if (tile != nullptr)
         out += Formatted("# tile=%d/%d rows=", tile->k, tile->n) + RowsText(TileRows(grid.height, *tile)) + "\n";
     out += kColumns;
@@ -303,6 +398,30 @@ bool ReadCsvHead(std::FILE* in, CsvHead& head, int& line, std::string& error)
         error = "its header's " + FieldText(g, r.option + 2) + " is refused: " + r.rule;
         return false;
     }
+    // The function, as it was typed; none is Jn's.
+    if (auto f = fields.find("function"); f != fields.end()) {
+        head.function = f->second;
+        fields.erase(f);
+    }
+    if (auto f = fields.find("gradient"); f != fields.end()) {
+        head.gradient = f->second;
+        fields.erase(f);
+    }
+    if (head.gradient && !head.function) {
+        error = "its header gives a gradient but no function";
+        return false;
+    }
+    if (head.function) {
+        std::unique_ptr<TypedObjective> objective;
+        std::string why;
+        if (!ReadObjective(head.function, head.gradient, objective, why)) {
+            const bool gradient = why.rfind("--gradient: ", 0) == 0;
+            error = "its header's " +
+                    FunctionText(gradient ? head.gradient : head.function, gradient ? "gradient" : "function", "") +
+                    " cannot be read: " + why.substr(why.find(": ") + 2);
+            return false;
+        }
+    }
     auto tile = fields.find("tile");
     auto rows = fields.find("rows");
     if ((tile == fields.end()) != (rows == fields.end())) {
@@ -388,6 +507,17 @@ bool CheckParts(const std::vector<std::string>& paths, CsvHead& head, std::vecto
             if (!SameGrid(part.grid, head.grid, field)) {
                 error = "descent-map: " + path + " is of another map: its " + FieldText(part.grid, field) +
                         " differs from " + first + "'s " + FieldText(head.grid, field);
+                return false;
+            }
+            // The texts as typed: the same function typed otherwise is another map.
+            if (part.function != head.function || part.gradient != head.gradient) {
+                const bool function = part.function != head.function;
+                auto text = [&](const CsvHead& h) {
+                    return function ? FunctionText(h.function, "function", "Jn")
+                                    : FunctionText(h.gradient, "gradient", "derived");
+                };
+                error = "descent-map: " + path + " is of another map: its " + text(part) + " differs from " + first +
+                        "'s " + text(head);
                 return false;
             }
             if (part.tile.n != head.tile.n) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,31 @@
 #include "map.h"
 
 // The CSV: a header of comment lines with the version that made it, the
-// window, the size and the parameters, and for a tile which share it holds;
-// the line of column names; then one line per cell, row by row.
+// window, the size and the parameters, a typed function and its gradient as
+// they were typed, and for a tile which share it holds; the line of column
+// names; then one line per cell, row by row.
 std::string CsvHeader(const std::string& version, const MapGrid& grid, const Tile* tile);
 void AppendCsvRow(std::string& out, const Cell& cell);
+
+// A text of the header in double quotes, so that any text reads back as it
+// was: a double quote and a backslash written \" and \\, a new line, a
+// carriage return and a tab \n, \r and \t, any other byte below 0x20 or from
+// 0x7f on \xHH.
+std::string QuotedText(const std::string& text);
+// Reads the quoted text that starts at from (its first quote) into text,
+// and sets end after its last quote; false where it does not end or holds
+// an escape that QuotedText does not write.
+bool ReadQuotedText(const std::string& line, size_t from, std::string& text, size_t& end);
 
 // What the header of a CSV says.
 struct CsvHead {
     std::string version;
-    MapGrid grid;
-    Tile tile;  // 0/1 for a whole map
+    MapGrid grid;  // its objective is not set: the function is only named here
+    Tile tile;     // 0/1 for a whole map
     bool tiled = false;
+    // The function and its gradient as typed; none for Jn (and in the parts
+    // of version 1.0.0, which were all of Jn), no gradient where it is derived.
+    std::optional<std::string> function, gradient;
 };
 
 // Reads the header from the start of a file: the comment lines and the

@@ -4,6 +4,7 @@
 // minima and saddle point, the area's boundary, and the legend of the hues
 // under the iteration scale.
 #include "map_figure.h"
+#include "objective.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,6 @@ constexpr double kLegendGap = 36;   // between the map's frame and the legends
 constexpr double kBetweenLegends = 16;
 
 const Style kLegendText{kLabelSize, Font::sans, "#222"};
-
-// What the legend calls each destination, in the order of Destination.
-const char* const kHueNames[kDestinations] = {
-    "to the minimum (-1, 1)",      "to the minimum (1, 1)", "elsewhere: the saddle, or short of a minimum",
-    "out of the definitions area", "stopped by a limit",    "an arithmetic fault",
-};
 
 std::string Base64(const std::string& bytes)
 {
@@ -121,12 +116,14 @@ std::string WindowText(const MapGrid& g)
            " to " + Shortest(g.x[1]) + ", y from " + Shortest(g.y[0]) + " to " + Shortest(g.y[1]);
 }
 
-std::string Title() { return "Where the steepest descent on Jn = (y - x\u00b2)\u00b2 + (1 - x\u00b2)\u00b2 goes"; }
+// The title, whole: as many lines as the function's text needs.
+std::string Title(const MapGrid& g) { return "Where the steepest descent on " + FunctionTitle(g.objective) + " goes"; }
 
 // The legend of the hues: a shade ramp for each destination with its name
 // and its share of the cells, and under the ramps the iteration scale that
 // they share, on a log scale from 1 to the top.
 struct HueLegend {
+    HueRows hues;
     Box box{0, 0, 0, 0};
     double name_x = 0;                                  // from the box's left
     double share_right = 0;                             // from the box's left
@@ -136,11 +133,12 @@ struct HueLegend {
 HueLegend PlanHues(const MapPicture& picture)
 {
     HueLegend h;
+    h.hues = picture.Hues();
     const std::uint64_t cells = static_cast<std::uint64_t>(picture.Grid().width) * picture.Grid().height;
     double names = 0, shares = 0;
-    for (int k = 0; k < kDestinations; ++k) {
-        names = std::max(names, TextBox(0, 0, kLegendText, kHueNames[k]).width);
-        shares = std::max(shares, TextBox(0, 0, kLegendText, ShareText(picture.Count(Destination(k)), cells)).width);
+    for (size_t k = 0; k < h.hues.rows.size(); ++k) {
+        names = std::max(names, TextBox(0, 0, kLegendText, h.hues.rows[k].text).width);
+        shares = std::max(shares, TextBox(0, 0, kLegendText, ShareText(h.hues.cells[k], cells)).width);
     }
     h.name_x = kHuePad + kRampWidth + 10;
     h.share_right = h.name_x + names + 16 + shares;
@@ -162,8 +160,8 @@ HueLegend PlanHues(const MapPicture& picture)
     // Down: the title, a row for each hue, the scale's labels under the last
     // ramp and the caption, each a line of the label font; and a tenth of a
     // pixel for the rounding of the ramps' places.
-    h.box.height = kHuePad + 0.8 * kLabelSize + kDestinations * kHueRow + kRampHeight / 2 - 0.3 * kLabelSize + 17 +
-                   kHueRow + 0.25 * kLabelSize + kHuePad + 0.1;
+    h.box.height = kHuePad + 0.8 * kLabelSize + static_cast<double>(h.hues.rows.size()) * kHueRow + kRampHeight / 2 -
+                   0.3 * kLabelSize + 17 + kHueRow + 0.25 * kLabelSize + kHuePad + 0.1;
     return h;
 }
 
@@ -180,16 +178,15 @@ void DrawHues(Figure& fig, const MapPicture& picture, const HueLegend& h)
     const std::uint64_t cells = static_cast<std::uint64_t>(picture.Grid().width) * picture.Grid().height;
     Style share_style = kLegendText;
     share_style.anchor = Anchor::end;
-    for (int k = 0; k < kDestinations; ++k) {
+    for (size_t k = 0; k < h.hues.rows.size(); ++k) {
         base += kHueRow;
-        const auto where = static_cast<Destination>(k);
         const double top = base - 0.3 * kLabelSize - kRampHeight / 2;
         fig.out += Formatted(
-            "<rect class=\"ramp\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"url(#ramp%d)\" "
+            "<rect class=\"ramp\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"url(#ramp%zu)\" "
             "stroke=\"#888\" stroke-width=\"0.6\"/>\n",
             left, Tenth(top), kRampWidth, kRampHeight, k);
-        fig.Text(b.x + h.name_x, base, kLegendText, kHueNames[k], "legend", panel);
-        fig.Text(b.x + h.share_right, base, share_style, ShareText(picture.Count(where), cells), "share", panel);
+        fig.Text(b.x + h.name_x, base, kLegendText, h.hues.rows[k].text, "legend", panel);
+        fig.Text(b.x + h.share_right, base, share_style, ShareText(h.hues.cells[k], cells), "share", panel);
     }
     // The scale under the last ramp.
     const double ramp_bottom = Tenth(base - 0.3 * kLabelSize - kRampHeight / 2) + kRampHeight;
@@ -205,14 +202,14 @@ void DrawHues(Figure& fig, const MapPicture& picture, const HueLegend& h)
 }
 
 // The shade ramps of the hues, a gradient each from one iteration to the top.
-std::string Ramps()
+std::string Ramps(const HueRows& hues)
 {
     std::string out;
-    for (int k = 0; k < kDestinations; ++k) {
-        const auto where = static_cast<Destination>(k);
-        out += Formatted("<linearGradient id=\"ramp%d\">", k);
+    for (size_t k = 0; k < hues.rows.size(); ++k) {
+        out += Formatted("<linearGradient id=\"ramp%zu\">", k);
         for (double t : {0.0, 0.5, 1.0})
-            out += Formatted("<stop offset=\"%g\" stop-color=\"%s\"/>", t, Colour(RampColour(where, t)).c_str());
+            out += Formatted("<stop offset=\"%g\" stop-color=\"%s\"/>", t,
+                             Colour(RampColour(hues.rows[k].hue, t)).c_str());
         out += "</linearGradient>";
     }
     return out;
@@ -229,19 +226,13 @@ bool MapSvg(const MapPicture& picture, std::string& svg, std::string& error, Lay
         return false;
 
     Figure fig;
-    // Down: the header, then the map with the legends on its right.
     const Style text_style{kTextSize, Font::sans, "#000"};
     const Style title_style{kTitleSize, Font::bold, "#000"};
     const std::string parameters = ParametersText(g.params, g.search, false),
                       window = WindowText(g) + (frame.stretch != 1 ? StretchText(frame.stretch) : "");
-    double y = kMargin + 0.8 * kTitleSize;
-    fig.Text(kMargin, y, title_style, Title(), "title");
-    y += kLineStep + 4;
-    fig.Text(kMargin, y, text_style, parameters, "parameters");
-    y += kLineStep;
-    fig.Text(kMargin, y, text_style, window, "window");
-    const double map_top = std::ceil(y + 0.25 * kTextSize + 32);
 
+    // Across first: the y axis name and tick labels, the map, the legends on
+    // its right; the title is wrapped to the width they take.
     View v{g.x[0], g.y[0], g.x[1] - g.x[0], g.y[1] - g.y[0]};
     v.frame.width = frame.width;
     v.frame.height = frame.height;
@@ -252,10 +243,37 @@ bool MapSvg(const MapPicture& picture, std::string& svg, std::string& error, Lay
     if (!xs.empty())
         left = std::max(left, kMargin + HalfWidth(xs.front()));
     v.frame.x = std::ceil(left);
-    v.frame.y = map_top;
     double right = Right(v.frame);
     if (!xs.empty())
         right = std::max(right, v.X(xs.back().value) + HalfWidth(xs.back()));
+    // The legends: the hues, then the marks and the boundary.
+    HueLegend hues = PlanHues(picture);
+    hues.box.x = std::max(Right(v.frame) + kLegendGap, right + 16);
+    std::vector<LegendEntry> entries = KnownPointEntries(g.objective);
+    entries.push_back(BoundaryEntry(BoundaryInView(v, g.params.Uoo)
+                                        ? "boundary of the area, radius Uoo"
+                                        : "boundary of the area, radius Uoo: not in the window"));
+    Box marks = LegendBox(entries);
+    marks.x = hues.box.x;
+    const std::string title = Title(g);
+    right = std::max(
+        {Right(hues.box), Right(marks), kMargin + std::min(TextBox(0, 0, title_style, title).width, kTitleMostWidth),
+         kMargin + TextBox(0, 0, text_style, parameters).width, kMargin + TextBox(0, 0, text_style, window).width});
+    const double width = std::ceil(right + kMargin);
+
+    // Down: the header, then the map with the legends on its right.
+    double y = kMargin + 0.8 * kTitleSize;
+    for (const std::string& line : WrapWords(title, width - 2 * kMargin, title_style)) {
+        fig.Text(kMargin, y, title_style, line, "title");
+        y += kLineStep + 4;
+    }
+    fig.Text(kMargin, y, text_style, parameters, "parameters");
+    y += kLineStep;
+    fig.Text(kMargin, y, text_style, window, "window");
+    const double map_top = std::ceil(y + 0.25 * kTextSize + 32);
+    v.frame.y = map_top;
+    hues.box.y = map_top;
+    marks.y = Bottom(hues.box) + kBetweenLegends;
 
     const int map_panel = fig.Panel("map", v.frame);
     Axes(fig, v, xs, ys, false);
@@ -271,7 +289,7 @@ bool MapSvg(const MapPicture& picture, std::string& svg, std::string& error, Lay
     Frame(fig, v, "#888", kMargin);
     Placement place;
     place.panel = v.frame;
-    const std::vector<Landmark> landmarks = Landmarks(v);
+    const std::vector<MarkedPoint> landmarks = MarkedPoints(v, g.objective);
     for (const auto& l : landmarks) {
         DrawMark(fig.out, l.mark);
         place.marks.push_back(MarkBox(l.mark));
@@ -280,32 +298,15 @@ bool MapSvg(const MapPicture& picture, std::string& svg, std::string& error, Lay
         if (!l.text.empty())
             Label(fig, place, map_panel, l.mark, l.text);
 
-    // The legends: the hues, then the marks and the boundary.
-    HueLegend hues = PlanHues(picture);
-    hues.box.x = std::max(Right(v.frame) + kLegendGap, right + 16);
-    hues.box.y = map_top;
     DrawHues(fig, picture, hues);
-    const std::vector<LegendEntry> entries = {
-        MarkEntry(Shape::dot, kMinimumColour, "minima of Jn, (-1, 1) and (1, 1)"),
-        MarkEntry(Shape::diamond, kSaddleColour, "saddle point of Jn, (0, 0)"),
-        BoundaryEntry(BoundaryInView(v, g.params.Uoo) ? "boundary of the area, radius Uoo"
-                                                      : "boundary of the area, radius Uoo: not in the window"),
-    };
-    Box marks = LegendBox(entries);
-    marks.x = hues.box.x;
-    marks.y = Bottom(hues.box) + kBetweenLegends;
     DrawLegend(fig, marks, entries);
 
-    right = std::max({Right(hues.box), Right(marks), kMargin + TextBox(0, 0, title_style, Title()).width,
-                      kMargin + TextBox(0, 0, text_style, parameters).width,
-                      kMargin + TextBox(0, 0, text_style, window).width});
-    const double width = std::ceil(right + kMargin);
     const double height = CanvasHeight(fig);
     const std::string defs = Formatted(
                                  "<clipPath id=\"map-clip\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
                                  "height=\"%.1f\"/></clipPath>",
                                  v.frame.x, v.frame.y, v.frame.width, v.frame.height) +
-                             Ramps();
+                             Ramps(hues.hues);
     if (layout != nullptr) {
         *layout = std::move(fig.layout);
         layout->width = width;

@@ -1,5 +1,6 @@
 // descent-map: reads the command line and checks it before any work.
 #include "map_options.h"
+#include "objective.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +18,23 @@ constexpr int kMaxThreads = 4096;
 
 const char* MapUsage()
 {
-    return "Usage: descent-map [--e E] [--h H] [--uoo U] [--search S] [--x MIN,MAX]\n"
-           "                   [--y MIN,MAX] [--size W,H] [--threads N] [--tile K/N]\n"
-           "                   [--iterations MAX] [--png FILE] [--svg FILE] [--csv FILE]\n"
-           "                   [--quiet]\n"
+    return "Usage: descent-map [--function EXPR [--gradient 'GX; GY']] [--e E] [--h H]\n"
+           "                   [--uoo U] [--search S] [--x MIN,MAX] [--y MIN,MAX]\n"
+           "                   [--size W,H] [--threads N] [--tile K/N] [--iterations MAX]\n"
+           "                   [--png FILE] [--svg FILE] [--csv FILE] [--quiet]\n"
            "       descent-map --merge PART.csv... [--iterations MAX] [--png FILE]\n"
            "                   [--svg FILE] [--csv FILE]\n"
+           "       descent-map --function list\n"
            "       descent-map --help | -h | --version\n"
            "Runs the steepest descent of descent from the centre of every cell of a grid\n"
            "over a window of the plane, with these parameters (defaults: e=0.000001,\n"
            "h=0.001, Uoo=1000), and maps where each start went and in how many iterations.\n"
-           "  --x MIN,MAX  the window in x (default -2,2)\n"
-           "  --y MIN,MAX  the window in y (default -1.5,2.5)\n"
+           "  --function EXPR\n"
+           "               descend on EXPR, a function of x and y as descent reads it, or\n"
+           "               the name of a classic (--function list shows them), in place of\n"
+           "               Jn; its gradient is derived, or given by --gradient 'GX; GY'\n"
+           "  --x MIN,MAX  the window in x (default -2,2, or the classic's window)\n"
+           "  --y MIN,MAX  the window in y (default -1.5,2.5, or the classic's window)\n"
            "  --size W,H   cells across and down, 1 to 16384 each (default 512,512)\n"
            "  --threads N  threads to run on (default: every core)\n"
            "  --search S   narrow each step's bracket by the golden section (golden, the\n"
@@ -47,9 +53,9 @@ const char* MapUsage()
            "Exit status:\n"
            "  0    the map was written; descents that stopped or ended on a fault are\n"
            "       part of it\n"
-           "  1    a bad option or value, nothing to write, parts that do not make one\n"
-           "       map, or an output that cannot be written: one line on standard\n"
-           "       error says which, and no file is changed\n"
+           "  1    a bad option or value, a function that cannot be read, nothing to\n"
+           "       write, parts that do not make one map, or an output that cannot be\n"
+           "       written: one line on standard error says which, and no file is changed\n"
            "  130  interrupted (Ctrl-C; 143 for SIGTERM): no file is changed\n"
            "The whole map: man descent-map\n";
 }
@@ -67,8 +73,10 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         };
         return rule;
     };
-    auto window = [](double* edges) {
-        return [edges](const OptionValue& v) {
+    bool window_given[2] = {false, false};  // x and y
+    auto window = [](double* edges, bool& given) {
+        return [edges, &given](const OptionValue& v) {
+            given = true;
             if (!ParsePair(v.text, ',', edges, ParseNumber))
                 return v.Malformed();
             if (!std::isfinite(edges[0]) || !std::isfinite(edges[1]) || !std::isfinite(edges[1] - edges[0]))
@@ -80,8 +88,8 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         computing(NumberOption("--e", grid.params.e)),
         computing(NumberOption("--h", grid.params.h)),
         computing(NumberOption("--uoo", grid.params.Uoo)),
-        computing({"--x", "a pair MIN,MAX of two numbers", window(grid.x)}),
-        computing({"--y", "a pair MIN,MAX of two numbers", window(grid.y)}),
+        computing({"--x", "a pair MIN,MAX of two numbers", window(grid.x, window_given[0])}),
+        computing({"--y", "a pair MIN,MAX of two numbers", window(grid.y, window_given[1])}),
         computing({"--size", "a size W,H of two whole numbers",
                    [&grid](const OptionValue& v) {
                        int size[2];
@@ -126,12 +134,35 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
         SwitchOption("--merge", options.merge),
         SwitchOption("--quiet", options.quiet),
     };
+    std::vector<OptionRule> function;
+    AddFunctionOptions(function, options.function);
+    for (OptionRule& rule : function)
+        rules.push_back(computing(std::move(rule)));
     AddAsks(rules, options.ask);
     Arguments args;
     if (!ReadOptions("descent-map", argc, argv, rules, args, error))
         return false;
     if (options.ask != Ask::run)
         return true;
+    if (options.function.List()) {
+        // It prints the classics: nothing else is checked, nothing runs.
+        return ReadFunction("descent-map", options.function, error);
+    }
+    if (!options.merge && !ReadFunction("descent-map", options.function, error))
+        return false;
+    grid.objective = options.function.objective.get();
+    // A classic's map shows its window, where no other is given.
+    if (grid.objective != nullptr && grid.objective->classic() != nullptr) {
+        const Classic& c = *grid.objective->classic();
+        if (!window_given[0]) {
+            grid.x[0] = c.x_min;
+            grid.x[1] = c.x_max;
+        }
+        if (!window_given[1]) {
+            grid.y[0] = c.y_min;
+            grid.y[1] = c.y_max;
+        }
+    }
     if (RefusedParams("descent-map", grid.params, args, error))
         return false;
 
@@ -143,8 +174,8 @@ bool ParseMapOptions(int argc, const char* const* argv, MapOptions& options, std
     if (options.merge) {
         if (computes != nullptr) {
             error = std::string(
-                        "descent-map: --merge takes the window, the size and the parameters from its "
-                        "parts; leave out ") +
+                        "descent-map: --merge takes the window, the size, the parameters and the function "
+                        "from its parts; leave out ") +
                     computes;
             return false;
         }

@@ -5,9 +5,11 @@
 
 #include "about.h"
 #include "map.h"
+#include "options.h"
 
 struct MapOptions {
-    MapGrid grid;
+    MapGrid grid;             // its objective is the function's, when one is given
+    FunctionChoice function;  // the function descended, Jn unless given
     Tile tile;
     bool tiled = false;  // --tile given
     int threads = 0;     // 0: every usable core

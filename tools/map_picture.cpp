@@ -37,11 +37,11 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length)
 
 MapPicture::MapPicture(const MapGrid& grid, int iterations)
     : grid_(grid),
+      destinations_(grid),
       where_(static_cast<size_t>(grid.width) * grid.height),
       iterations_(static_cast<size_t>(grid.width) * grid.height),
       iterations_top_(iterations)
 {
-    LayOutFooter();
 }
 
 int MapPicture::Top() const { return iterations_top_ > 0 ? iterations_top_ : ScaleTop(largest_n_); }
@@ -49,26 +49,43 @@ int MapPicture::Top() const { return iterations_top_ > 0 ? iterations_top_ : Sca
 void MapPicture::Add(const Cell& cell)
 {
     const size_t at = static_cast<size_t>(cell.row) * grid_.width + cell.col;
-    where_[at] = static_cast<std::uint8_t>(WhereItWent(cell));
+    const int where = destinations_.Take(cell);
+    where_[at] = static_cast<std::uint16_t>(where);
     iterations_[at] = cell.N;
     largest_n_ = std::max(largest_n_, cell.N);
-    ++count_[where_[at]];
+    if (count_.size() <= static_cast<size_t>(where))
+        count_.resize(static_cast<size_t>(where) + 1);
+    ++count_[static_cast<size_t>(where)];
 }
 
-int MapPicture::LegendScale() const { return std::max(1, grid_.width / legend_width_); }
+int MapPicture::LegendScale(const LegendPlan& plan) const { return std::max(1, grid_.width / plan.width); }
 
-int MapPicture::Width() const { return std::max(grid_.width, legend_width_ * LegendScale()); }
+int MapPicture::LegendWidth() const { return PlanLegend().width; }
 
-int MapPicture::Height() const { return grid_.height + LegendHeight() * LegendScale(); }
+int MapPicture::LegendHeight() const { return PlanLegend().height; }
+
+int MapPicture::Width() const
+{
+    const LegendPlan plan = PlanLegend();
+    return std::max(grid_.width, plan.width * LegendScale(plan));
+}
+
+int MapPicture::Height() const
+{
+    const LegendPlan plan = PlanLegend();
+    return grid_.height + plan.height * LegendScale(plan);
+}
 
 // What the rows of a picture are made of, for the writer.
 struct MapPicture::Rows {
     const MapPicture* picture;
     int width, height, scale, top;
     int map_height;                    // pixels down the map, above the legend
+    int legend_width;                  // in font pixels
     std::vector<int> cols;             // the column of cells under each pixel across the map
     std::vector<std::uint8_t> legend;  // at one font pixel per pixel
-    std::vector<Rgb> shades;           // every shade of every destination
+    std::vector<std::uint8_t> row_of;  // the legend's row of each destination
+    std::vector<Rgb> shades;           // every shade of the hue of every row
     std::vector<std::uint8_t> row;     // the row being written
 };
 
@@ -81,7 +98,8 @@ void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
             Rgb c = kPaper;
             if (x < across) {
                 const size_t at = first + static_cast<size_t>(rows.cols[static_cast<size_t>(x)]);
-                c = rows.shades[static_cast<size_t>(where_[at] * kLevels + LevelOf(iterations_[at], rows.top))];
+                const int row = rows.row_of[where_[at]];
+                c = rows.shades[static_cast<size_t>(row * kLevels + LevelOf(iterations_[at], rows.top))];
             }
             std::memcpy(out + static_cast<size_t>(x) * 3, c.data(), 3);
         }
@@ -90,8 +108,9 @@ void MapPicture::Fill(const Rows& rows, int y, std::uint8_t* out) const
     const int ly = (y - rows.map_height) / rows.scale;
     for (int x = 0; x < rows.width; ++x) {
         const int lx = x / rows.scale;
-        const std::uint8_t* c =
-            lx < legend_width_ ? &rows.legend[(static_cast<size_t>(ly) * legend_width_ + lx) * 3] : kPaper.data();
+        const std::uint8_t* c = lx < rows.legend_width
+                                    ? &rows.legend[(static_cast<size_t>(ly) * rows.legend_width + lx) * 3]
+                                    : kPaper.data();
         std::memcpy(out + static_cast<size_t>(x) * 3, c, 3);
     }
 }
@@ -140,12 +159,13 @@ std::vector<int> CellsUnder(int pixels, int cells)
     return out;
 }
 
-std::vector<Rgb> EveryShade()
+// Every shade of the hue of every row of the legend.
+std::vector<Rgb> EveryShade(const HueRows& hues)
 {
-    std::vector<Rgb> shades(static_cast<size_t>(kDestinations) * kLevels);
-    for (int k = 0; k < kDestinations; ++k)
+    std::vector<Rgb> shades(hues.rows.size() * kLevels);
+    for (size_t k = 0; k < hues.rows.size(); ++k)
         for (int level = 0; level < kLevels; ++level)
-            shades[static_cast<size_t>(k * kLevels + level)] = Shade(static_cast<Destination>(k), level);
+            shades[k * kLevels + static_cast<size_t>(level)] = ShadeOf(hues.rows[k].hue, level);
     return shades;
 }
 
@@ -159,7 +179,9 @@ int CellUnder(int pixel, int pixels, int cells)
 
 bool MapPicture::RasterPng(int width, int height, std::string& png, std::string& error) const
 {
-    Rows rows{this, width, height, 1, Top(), height, CellsUnder(width, grid_.width), {}, EveryShade(), {}};
+    const HueRows hues = Hues();
+    Rows rows{this, width,       height,           1, Top(), height, 0, CellsUnder(width, grid_.width),
+              {},   hues.row_of, EveryShade(hues), {}};
     rows.row.resize(static_cast<size_t>(rows.width) * 3);
     png.clear();
     return WritePng(nullptr, &png, &rows, &error);
@@ -168,9 +190,20 @@ bool MapPicture::RasterPng(int width, int height, std::string& png, std::string&
 bool MapPicture::Write(OutputFile& out, std::string& error) const
 {
     // A pixel for each cell.
-    Rows rows{this, Width(), Height(), LegendScale(), Top(), grid_.height, {}, {}, EveryShade(), {}};
-    rows.cols = CellsUnder(grid_.width, grid_.width);
-    rows.legend = Legend();
+    const LegendPlan plan = PlanLegend();
+    const int scale = LegendScale(plan);
+    Rows rows{this,
+              std::max(grid_.width, plan.width * scale),
+              grid_.height + plan.height * scale,
+              scale,
+              Top(),
+              grid_.height,
+              plan.width,
+              CellsUnder(grid_.width, grid_.width),
+              Legend(plan),
+              plan.hues.row_of,
+              EveryShade(plan.hues),
+              {}};
     rows.row.resize(static_cast<size_t>(rows.width) * 3);
     std::string failure;
     if (WritePng(&out, nullptr, &rows, &failure))

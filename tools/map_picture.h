@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "map.h"
+#include "map_destinations.h"
 #include "map_shades.h"
 #include "output_file.h"
 
-// The shade of a destination at position t of the scale, 0 for one
-// iteration and 1 for its top.
-Rgb RampColour(Destination where, double t);
+// The shade of a hue at position t of the scale, 0 for one iteration and 1
+// for its top.
+Rgb RampColour(const Rgb& hue, double t);
 
 // A share of the cells in percent, one decimal; a share too small to show
 // so is not written as none.
@@ -35,8 +36,8 @@ struct LegendText {
 
 // The picture: a pixel per cell, row 0 at the top, over a strip with the
 // legend: a shade ramp per destination under the iteration scale, with the
-// share of the cells that went there; then the window, the size and the
-// parameters, on as many lines as they take.
+// share of the cells that went there; then the window, the size, the
+// parameters and a typed function, on as many lines as they take.
 class MapPicture {
 public:
     // iterations is the top of the iteration scale, or 0 for the map's own:
@@ -51,7 +52,7 @@ public:
     bool Write(OutputFile& out, std::string& error) const;
     // The legend's size in its own pixels, before it is scaled to the map,
     // and every text on it.
-    int LegendWidth() const { return legend_width_; }
+    int LegendWidth() const;
     int LegendHeight() const;
     std::vector<LegendText> LegendTexts() const;
 
@@ -59,8 +60,8 @@ public:
     // The top of the iteration scale, and whether it was given rather than the map's own.
     int Top() const;
     bool TopGiven() const { return iterations_top_ > 0; }
-    // The cells that went to a destination.
-    std::uint64_t Count(Destination d) const { return count_[static_cast<size_t>(d)]; }
+    // The rows of the legends, with the cells that went to each.
+    HueRows Hues() const { return destinations_.Rows(count_); }
     // The map alone, without its legend, drawn width by height pixels, as the
     // bytes of a PNG: each pixel takes the colour of the cell under its
     // centre (CellUnder).
@@ -68,22 +69,29 @@ public:
 
 private:
     struct Rows;
+    // Where the legend puts its texts and ramps, in its own pixels.
+    struct LegendPlan {
+        HueRows hues;
+        int ramp_x, share_x;  // the left of the ramps and the right of the shares
+        int width, height;
+        std::vector<std::string> footer;  // the lines of the window, size, parameters and function
+    };
+    LegendPlan PlanLegend() const;
+    std::vector<LegendText> TextsOf(const LegendPlan& plan) const;
     // The libpng calls, apart from every object with a destructor: a failing
     // call jumps back over the frames between. The message goes to failure.
     // The PNG goes to out, or when it is null, into into.
     static bool WritePng(OutputFile* out, std::string* into, Rows* rows, std::string* failure);
     void Fill(const Rows& rows, int y, std::uint8_t* out) const;
     // Font pixels of the legend per picture pixel, so that it fills a wide map.
-    int LegendScale() const;
-    void LayOutFooter();
-    std::vector<std::uint8_t> Legend() const;
+    int LegendScale(const LegendPlan& plan) const;
+    std::vector<std::uint8_t> Legend(const LegendPlan& plan) const;
 
     MapGrid grid_;
-    std::vector<std::uint8_t> where_;  // destination of each cell, row by row
-    std::vector<int> iterations_;      // N of each cell
+    Destinations destinations_;
+    std::vector<std::uint16_t> where_;  // destination of each cell, row by row
+    std::vector<int> iterations_;       // N of each cell
     int largest_n_ = 1;
-    int iterations_top_ = 0;                            // the top of the scale, when given
-    std::array<std::uint64_t, kDestinations> count_{};  // cells of each destination
-    int legend_width_ = 0;                              // wide enough for its longest line
-    std::vector<std::string> footer_;                   // the lines of the window, size and parameters
+    int iterations_top_ = 0;            // the top of the scale, when given
+    std::vector<std::uint64_t> count_;  // cells of each destination
 };

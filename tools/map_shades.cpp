@@ -23,11 +23,14 @@ constexpr Rgb kHues[kDestinations] = {
 
 }  // namespace
 
+Rgb HueOf(Destination where) { return kHues[static_cast<int>(where)]; }
+
+Rgb Shade(Destination where, int level) { return ShadeOf(HueOf(where), level); }
+
 // Shade 0 mixes the hue with white, the middle shade is the hue itself, the
 // last mixes it with black.
-Rgb Shade(Destination where, int level)
+Rgb ShadeOf(const Rgb& hue, int level)
 {
-    const Rgb& hue = kHues[static_cast<int>(where)];
     const double t = static_cast<double>(level) / (kLevels - 1);
     Rgb out;
     for (int i = 0; i < 3; ++i) {

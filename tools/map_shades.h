@@ -13,6 +13,9 @@ using Rgb = std::array<std::uint8_t, 3>;
 inline constexpr int kLevels = 256;
 
 // Shade level of a hue: 0 pale, kLevels - 1 deep.
+Rgb ShadeOf(const Rgb& hue, int level);
+// The hue of each destination of a map of Jn, and its shade.
+Rgb HueOf(Destination where);
 Rgb Shade(Destination where, int level);
 
 // The level of position t in [0, 1] of the scale.
@@ -32,6 +35,7 @@ std::string DecadeText(int d);
 // more iterations share its shade.
 std::string TopText(int top, bool given);
 
-// The colour of a cell: the hue of its destination, pale for one iteration
-// and deep at the top of the scale, evenly in log N; deep beyond it.
+// The colour of a cell of a map of Jn: the hue of its destination, pale for
+// one iteration and deep at the top of the scale, evenly in log N; deep
+// beyond it.
 Rgb CellColour(Destination where, int n, int top);

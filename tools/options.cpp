@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formatted.h"
+#include "objective.h"
 
 namespace {
 
@@ -72,6 +73,35 @@ OptionRule SearchOption(const char* name, Search& target)
 {
     return {name, "golden or dichotomy",
             [&target](const OptionValue& v) { return ParseSearch(v.text, target) || v.Malformed(); }};
+}
+
+FunctionChoice::FunctionChoice() = default;
+FunctionChoice::~FunctionChoice() = default;
+
+void AddFunctionOptions(std::vector<OptionRule>& rules, FunctionChoice& choice)
+{
+    auto text = [](const char* name, std::optional<std::string>& target) {
+        return OptionRule{name, "a function of x and y", [&target](const OptionValue& v) {
+                              target = v.text;
+                              return true;
+                          }};
+    };
+    rules.push_back(text("--function", choice.function));
+    rules.push_back(text("--gradient", choice.gradient));
+}
+
+bool ReadFunction(const char* tool, FunctionChoice& choice, std::string& error)
+{
+    if (choice.List()) {
+        if (!choice.gradient)
+            return true;
+        error = std::string(tool) + ": --gradient: --function list prints the classics and takes no gradient";
+        return false;
+    }
+    if (ReadObjective(choice.function, choice.gradient, choice.objective, error))
+        return true;
+    error = std::string(tool) + ": " + error;
+    return false;
 }
 
 bool ReadOptions(const char* tool, int argc, const char* const* argv, const std::vector<OptionRule>& rules,

@@ -4,11 +4,15 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "params.h"
 #include "run.h"
+
+class TypedObjective;
 
 // A value given to an option, and the two ways to turn it down.
 struct OptionValue {
@@ -40,6 +44,31 @@ OptionRule PointOption(const char* name, double* target);  // two numbers X,Y
 OptionRule FileOption(const char* name, std::string& target);
 OptionRule SwitchOption(const char* name, bool& target);
 OptionRule SearchOption(const char* name, Search& target);  // golden or dichotomy
+
+// The function a tool minimises, as descent takes it: --function EXPR, a
+// classic's name or a text in x and y, with --gradient 'GX; GY' or the
+// gradient derived; Jn, built in, where none is given.
+struct FunctionChoice {
+    FunctionChoice();
+    ~FunctionChoice();  // where the objective is a whole type
+    FunctionChoice(const FunctionChoice&) = delete;
+    FunctionChoice& operator=(const FunctionChoice&) = delete;
+
+    std::optional<std::string> function;        // as typed
+    std::optional<std::string> gradient;        // as typed
+    std::unique_ptr<TypedObjective> objective;  // null for Jn, built in
+
+    // --function list: print the classics, not a run.
+    bool List() const { return function && *function == "list"; }
+};
+
+// The rows of --function and --gradient.
+void AddFunctionOptions(std::vector<OptionRule>& rules, FunctionChoice& choice);
+
+// Reads the function chosen into its objective, as descent does, or, for
+// --function list, checks that no gradient comes with it; false with one
+// line in error: "TOOL: --function: at column 7: expected ...".
+bool ReadFunction(const char* tool, FunctionChoice& choice, std::string& error);
 
 // What a command line gives besides the options' effects: the arguments that
 // are not options, in order, and the text each option's value was typed as

@@ -8,12 +8,14 @@
 #include "about.h"
 #include "figure.h"
 #include "formatted.h"
+#include "options.h"
 #include "params.h"
 #include "run.h"
 
 struct PlotOptions {
     Params params;                   // the descent's parameters, the program's defaults unless given
     Search search = Search::golden;  // the search that narrows each step's bracket
+    FunctionChoice function;         // the function descended, Jn unless given
     std::string svg;                 // file for the picture, if any; "-" is standard output
     std::string csv;                 // file for the trace, if any; "-" is standard output
     Ask ask = Ask::run;              // a run, or only the usage or the version
@@ -30,7 +32,7 @@ const char* PlotUsage();
 struct TraceRow {
     int iteration;
     double x, y;                // point reached
-    double jn;                  // Jn there
+    double jn;                  // the function there: Jn, or the typed one
     double g0, g1;              // gradient at the point the step started from
     double alp;                 // step length
     double a, b;                // bracket of the scan
@@ -44,9 +46,10 @@ struct Trace {
     double end[2] = {0, 0};      // the point the descent returned (on a stop, the last it reached)
 };
 
-// Runs the program's own descent with these parameters and this search and
-// records every iteration, however the run ends; reports nothing.
-Trace RecordDescent(const Params& params, Search search = Search::golden);
+// Runs the program's own descent with these parameters and this search, on
+// the typed function objective or on Jn, and records every iteration,
+// however the run ends; reports nothing.
+Trace RecordDescent(const Params& params, Search search = Search::golden, const TypedObjective* objective = nullptr);
 
 // Runs the descent that setup describes (its parameters, search and budget)
 // and hands each row to each as it comes, the start first. The trace keeps

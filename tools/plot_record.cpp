@@ -1,4 +1,5 @@
 // descent-plot: the program's own descent recorded, a row of the trace for each iteration, and how it ended.
+#include "objective.h"
 #include "plot.h"
 
 #include <cmath>
@@ -11,32 +12,49 @@
 
 namespace {
 
-TraceRow RowOf(const Iteration& it)
+// The row of an iteration of the run, with the run's function at the point reached.
+TraceRow RowOf(const Iteration& it, const RunContext& run)
 {
-    return TraceRow{it.N, it.u1[0], it.u1[1], Jn(it.u1), it.ug[0], it.ug[1], it.alp, it.a, it.b, it.method, it.made};
+    return TraceRow{it.N, it.u1[0],  it.u1[1], ObjectiveAt(run, it.u1), it.ug[0], it.ug[1], it.alp, it.a,
+                    it.b, it.method, it.made};
 }
 
-TraceRow StartRow(const double* start)
+TraceRow StartRow(const RunContext& run)
 {
-    return TraceRow{0, start[0], start[1], Jn(start), NAN, NAN, NAN, NAN, NAN, 0, 0};
+    const double* start = run.p.u0;
+    return TraceRow{0, start[0], start[1], ObjectiveAt(run, start), NAN, NAN, NAN, NAN, NAN, 0, 0};
 }
 
-void KeepEvery(void* ctx, const Iteration& it) { static_cast<Trace*>(ctx)->rows.push_back(RowOf(it)); }
+void KeepEvery(void* ctx, const Iteration& it)
+{
+    Trace& trace = *static_cast<Trace*>(ctx);
+    trace.rows.push_back(RowOf(it, trace.run));
+}
 
-void KeepForFigure(void* ctx, const Iteration& it) { static_cast<PathKeeper*>(ctx)->Add(RowOf(it)); }
+struct Following {
+    PathKeeper* keeper;
+    const RunContext* run;
+};
+
+void KeepForFigure(void* ctx, const Iteration& it)
+{
+    const Following& f = *static_cast<Following*>(ctx);
+    f.keeper->Add(RowOf(it, *f.run));
+}
 
 }  // namespace
 
-Trace RecordDescent(const Params& params, Search search)
+Trace RecordDescent(const Params& params, Search search, const TypedObjective* objective)
 {
     Trace trace;
     RunContext& run = trace.run;
     run.p = params;
     run.search = search;
+    run.objective = objective;
     run.recorder = DescentRecorder{KeepEvery, &trace};
     const double* start = run.p.u0;
-    trace.rows.push_back(StartRow(start));
-    Descend<MethodLine>(run, start, trace.end);
+    trace.rows.push_back(StartRow(run));
+    Descend(run, start, trace.end);
     // The trace may be copied or moved; the recorder would point at the old one.
     run.recorder = DescentRecorder{};
     return trace;
@@ -48,16 +66,20 @@ Trace FollowDescent(const RunContext& setup, const std::function<void(const Trac
     RunContext& run = trace.run;
     run = setup;
     PathKeeper keeper(trace, each);
-    run.recorder = DescentRecorder{KeepForFigure, &keeper};
+    Following following{&keeper, &run};
+    run.recorder = DescentRecorder{KeepForFigure, &following};
     const double* start = run.p.u0;
-    keeper.Add(StartRow(start));
-    Descend<MethodLine>(run, start, trace.end);
+    keeper.Add(StartRow(run));
+    Descend(run, start, trace.end);
     keeper.Finish();
     run.recorder = DescentRecorder{};
     return trace;
 }
 
-std::string ResultLine(const Trace& trace) { return ResultText(trace.end, Jn(trace.end), trace.run.N); }
+std::string ResultLine(const Trace& trace)
+{
+    return ResultText(trace.end, ObjectiveAt(trace.run, trace.end), trace.run.N);
+}
 
 std::string Iterations(int n) { return Formatted("%d iteration%s", n, n == 1 ? "" : "s"); }
 

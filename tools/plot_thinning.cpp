@@ -6,6 +6,16 @@
 #include <cmath>
 #include <tuple>
 
+PathKeeper::PathKeeper(Trace& trace, const std::function<void(const TraceRow&)>& each) : trace_(trace), each_(each)
+{
+    for (const Landmark& l : KnownPoints(trace.run.objective)) {
+        whole_lo_[0] = std::min(whole_lo_[0], l.x);
+        whole_hi_[0] = std::max(whole_hi_[0], l.x);
+        whole_lo_[1] = std::min(whole_lo_[1], l.y);
+        whole_hi_[1] = std::max(whole_hi_[1], l.y);
+    }
+}
+
 void PathKeeper::Add(const TraceRow& row)
 {
     each_(row);

@@ -1,5 +1,6 @@
 // descent-plot: the thinning of a long path to the points its figure draws.
 #pragma once
+#include <cmath>
 #include <functional>
 #include <unordered_set>
 
@@ -16,7 +17,8 @@
 // are known on one grid between its changes.
 class PathKeeper {
 public:
-    PathKeeper(Trace& trace, const std::function<void(const TraceRow&)>& each) : trace_(trace), each_(each) {}
+    // The trace's run says which function's known points the figure frames.
+    PathKeeper(Trace& trace, const std::function<void(const TraceRow&)>& each);
 
     // Hands the row on to each, and keeps it in the trace when the figure draws it.
     void Add(const TraceRow& row);
@@ -25,9 +27,9 @@ public:
 
 private:
     void Keep(const TraceRow& row);
-    // The extent of the whole path with the minima and the saddle point, and
-    // of the path after its first step, as the figure frames them; the
-    // tolerance is half the finest pixel of the panels they give.
+    // The extent of the whole path with the known critical points of the
+    // function, and of the path after its first step, as the figure frames
+    // them; the tolerance is half the finest pixel of the panels they give.
     void Extend(const TraceRow& row);
 
     // A line between two points, on the grid of the tolerance, either way round.
@@ -46,7 +48,7 @@ private:
     bool pending_ = false;
     TraceRow pending_row_{};
     double tolerance_ = 0;
-    double whole_lo_[2] = {-1, 0}, whole_hi_[2] = {1, 1};  // the minima and the saddle point are in view
+    double whole_lo_[2] = {INFINITY, INFINITY}, whole_hi_[2] = {-INFINITY, -INFINITY};  // with the known points
     double after_lo_[2] = {INFINITY, INFINITY}, after_hi_[2] = {-INFINITY, -INFINITY};
     std::unordered_set<Key, KeyHash> drawn_;
 };

@@ -10,6 +10,7 @@
 
 #include "figure.h"
 #include "main_module.h"
+#include "objective.h"
 #include "plot.h"
 
 namespace {
@@ -22,13 +23,15 @@ bool ReachedNoEnd(const Trace& trace) { return trace.run.end == Ending::stopped 
 constexpr double kMainBeside = 600;  // side of the main panel beside a close-up
 constexpr double kPanelGap = 56;     // between the two panels, crossed by the lines that join them
 constexpr int kGrid = 160;           // cells per side of a contour grid
+constexpr int kEvenLines = 20;       // evenly spaced contour lines in a panel, at most about
 
 const char* const kCloseColour = "#8e44ad";  // the close-up's frame, its region in the main panel, the lines between
 
 // ---- Views and levels
 
-// The rows from first on (and the minima and the saddle point, when with_points),
-// with a margin, in a square at one scale in x and y, no narrower than least.
+// The rows from first on (and the known critical points of the function,
+// when with_points), with a margin, in a square at one scale in x and y, no
+// narrower than least.
 View ViewOf(const Trace& trace, size_t first, bool with_points, double least)
 {
     double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
@@ -38,40 +41,81 @@ View ViewOf(const Trace& trace, size_t first, bool with_points, double least)
         lo[1] = std::min(lo[1], y);
         hi[1] = std::max(hi[1], y);
     };
-    if (with_points) {
-        take(-1, 1);
-        take(1, 1);
-        take(0, 0);
-    }
+    if (with_points)
+        for (const Landmark& l : KnownPoints(trace.run.objective))
+            take(l.x, l.y);
     for (size_t k = first; k < trace.rows.size(); ++k)
         take(trace.rows[k].x, trace.rows[k].y);
     double span = std::max({hi[0] - lo[0], hi[1] - lo[1], least}) * 1.15;
     return View{(lo[0] + hi[0] - span) / 2, (lo[1] + hi[1] - span) / 2, span, span};
 }
 
-// Levels 10^(k / per_decade) for k from first to last: evenly spaced in
-// log10 Jn, since the valley is deep and the walls are steep.
+// The levels of the contour lines. Where the function's values over the
+// view are at least 0 and span a decade or more, they are 10^(k /
+// per_decade) for k from first to last: evenly spaced in log10 of the value,
+// since a valley is deep and its walls are steep (Jn's always are). Where
+// the function takes negative values, or its values span less than a
+// decade, they are k * step, evenly spaced at a round step.
 struct Levels {
-    int per_decade, first, last;
+    bool log = true;
+    int per_decade = 2;
+    double step = 1;
+    int first = 0, last = -1;
+
+    // The level k, and where it lies on the colour scale: its log10, or itself.
+    double At(int k) const { return log ? std::pow(10.0, Scale(k)) : k * step; }
+    double Scale(int k) const { return log ? double(k) / per_decade : k * step; }
 };
 
-Levels LevelsOf(const Grid& g, int per_decade)
+// Whether the sampled values of a typed function allow the logarithmic
+// ladder; Jn's are never negative, and always have it.
+bool LogLadder(const Grid& g)
+{
+    if (!(g.low >= 0) || !(g.top > 0))
+        return false;
+    const double floor_level = std::max({g.low, g.top * 1e-9, 1e-12});
+    return g.top >= 10 * floor_level;
+}
+
+Levels LogLevels(const Grid& g, int per_decade)
 {
     double floor_level = std::max({g.low, g.top * 1e-9, 1e-12});
-    return Levels{per_decade, static_cast<int>(std::ceil(per_decade * std::log10(floor_level))),
+    return Levels{true, per_decade, 1, static_cast<int>(std::ceil(per_decade * std::log10(floor_level))),
                   static_cast<int>(std::floor(per_decade * std::log10(g.top)))};
 }
 
-// One colour for each value of log10 Jn in [lo, hi], the same in both
-// panels and the colour bar: blue in the deep valley, red on the walls.
+// Even levels at the round step, 1, 2 or 5 times a power of ten, that gives
+// at most about count lines over the values of the grid.
+Levels EvenLevels(const Grid& g, int count)
+{
+    Levels l;
+    l.log = false;
+    const double span = g.top - g.low;
+    if (!(span > 0) || !std::isfinite(span))
+        return l;
+    const double raw = span / count;
+    const double unit = std::pow(10.0, std::floor(std::log10(raw)));
+    const double step = raw <= unit ? unit : raw <= 2 * unit ? 2 * unit : raw <= 5 * unit ? 5 * unit : 10 * unit;
+    // Values that differ only in their last digits have no lines to show.
+    if (!(std::max(std::fabs(g.low), std::fabs(g.top)) / step < 1e8))
+        return l;
+    l.step = step;
+    l.first = static_cast<int>(std::ceil(g.low / step));
+    l.last = static_cast<int>(std::floor(g.top / step));
+    return l;
+}
+
+// One colour for each place of the scale in [lo, hi], log10 of the value or
+// the value, the same in both panels and the colour bar: blue in the deep
+// valley, red on the walls.
 struct ColourScale {
     double lo, hi;
     int Red(double t) const { return static_cast<int>(40 + 200 * t); }
     int Green(double t) const { return static_cast<int>(90 + 60 * (1 - t)); }
     int Blue(double t) const { return static_cast<int>(200 - 150 * t); }
-    std::string At(double log_level) const
+    std::string At(double place) const
     {
-        double t = std::clamp((log_level - lo) / (hi - lo), 0.0, 1.0);
+        double t = std::clamp((place - lo) / (hi - lo), 0.0, 1.0);
         return Formatted("rgb(%d,%d,%d)", Red(t), Green(t), Blue(t));
     }
 };
@@ -80,13 +124,26 @@ void Contours(std::string& out, const Grid& g, const View& v, const Levels& leve
 {
     out += "<g class=\"contours\" fill=\"none\" stroke-width=\"0.8\">\n";
     for (int k = levels.first; k <= levels.last; ++k) {
-        double log_level = double(k) / levels.per_decade;
-        std::string d = Isoline(g, v, std::pow(10.0, log_level));
+        const double level = levels.At(k);
+        std::string d = Isoline(g, v, level);
         if (!d.empty())
-            out += Formatted("<path stroke=\"%s\" data-level=\"%g\" d=\"%s\"/>\n", colours.At(log_level).c_str(),
-                             std::pow(10.0, log_level), d.c_str());
+            out += Formatted("<path stroke=\"%s\" data-level=\"%g\" d=\"%s\"/>\n", colours.At(levels.Scale(k)).c_str(),
+                             level, d.c_str());
     }
     out += "</g>\n";
+}
+
+// The function of the run over the view: Jn, or the typed function, which
+// has no value where it faults or is infinite (log(x) at x = 0), so that no
+// line is drawn there.
+Grid SampleFunction(const View& v, const TypedObjective* objective)
+{
+    if (objective == nullptr)
+        return Sample(v, kGrid, JnAt);
+    return Sample(v, kGrid, [objective](double x, double y) {
+        const double f = objective->Value(x, y);
+        return std::isfinite(f) ? f : NAN;
+    });
 }
 
 // ---- The path
@@ -127,16 +184,19 @@ struct Plan {
     View whole, close{0, 0, 0, 0};
     bool has_close = false;
     Grid whole_grid, close_grid;
-    Levels whole_levels{2, 0, -1}, close_levels{4, 0, -1};
+    Levels whole_levels, close_levels;
     ColourScale colours{0, 1};
     std::vector<Tick> whole_x, whole_y, close_x, close_y;
     std::vector<LegendEntry> entries;
     Box legend{0, 0, 0, 0};
     double width = 0;
+    std::vector<std::string> title;  // its lines
 };
 
-// The header's lines that do not wrap.
-std::string Title() { return "Steepest descent on Jn = (y - x\u00b2)\u00b2 + (1 - x\u00b2)\u00b2"; }
+const Style kTitleStyle{kTitleSize, Font::bold, "#000"};
+
+// The title, whole: as many lines as the function's text needs.
+std::string Title(const Trace& trace) { return "Steepest descent on " + FunctionTitle(trace.run.objective); }
 
 std::string Parameters(const RunContext& run) { return ParametersText(run.p, run.search, true); }
 
@@ -157,18 +217,28 @@ Plan PlanOf(const Trace& trace)
     whole.frame.width = whole.frame.height = side;
     close.frame.width = close.frame.height = kCloseSide;
 
-    // One colour scale over the levels of both panels.
-    plan.whole_grid = Sample(whole, kGrid, JnAt<double>);
-    plan.whole_levels = LevelsOf(plan.whole_grid, 2);
-    plan.colours = ColourScale{double(plan.whole_levels.first) / 2, double(plan.whole_levels.last) / 2};
+    // One colour scale over the levels of both panels, of one kind: the
+    // whole view's values choose it.
+    const TypedObjective* f = trace.run.objective;
+    plan.whole_grid = SampleFunction(whole, f);
+    const bool log = f == nullptr || LogLadder(plan.whole_grid);
+    plan.whole_levels = log ? LogLevels(plan.whole_grid, 2) : EvenLevels(plan.whole_grid, kEvenLines);
+    plan.colours =
+        ColourScale{plan.whole_levels.Scale(plan.whole_levels.first), plan.whole_levels.Scale(plan.whole_levels.last)};
+    // Even levels where the view has none: the scale is the close-up's.
+    const bool none = !log && plan.whole_levels.first > plan.whole_levels.last;
+    if (none)
+        plan.colours = ColourScale{INFINITY, -INFINITY};
     if (plan.has_close) {
-        plan.close_grid = Sample(close, kGrid, JnAt<double>);
-        plan.close_levels = LevelsOf(plan.close_grid, 4);
+        plan.close_grid = SampleFunction(close, f);
+        plan.close_levels = log ? LogLevels(plan.close_grid, 4) : EvenLevels(plan.close_grid, kEvenLines);
         if (plan.close_levels.first <= plan.close_levels.last) {
-            plan.colours.lo = std::min(plan.colours.lo, double(plan.close_levels.first) / 4);
-            plan.colours.hi = std::max(plan.colours.hi, double(plan.close_levels.last) / 4);
+            plan.colours.lo = std::min(plan.colours.lo, plan.close_levels.Scale(plan.close_levels.first));
+            plan.colours.hi = std::max(plan.colours.hi, plan.close_levels.Scale(plan.close_levels.last));
         }
     }
+    if (none && !(plan.colours.hi >= plan.colours.lo))
+        plan.colours = ColourScale{0, 1};
     if (!(plan.colours.hi - plan.colours.lo > 1e-9)) {
         plan.colours.lo -= 0.5;
         plan.colours.hi += 0.5;
@@ -199,10 +269,12 @@ Plan PlanOf(const Trace& trace)
         MarkEntry(Shape::dot, kStartColour, "start, the original point u0"),
         MarkEntry(Shape::dot, kEndColour,
                   ReachedNoEnd(trace) ? "last point the descent reached" : "end, the point the descent returned"),
-        MarkEntry(Shape::dot, kMinimumColour, "minima of Jn, (-1, 1) and (1, 1)"),
-        MarkEntry(Shape::diamond, kSaddleColour, "saddle point of Jn, (0, 0)"),
-        BoundaryEntry(boundary_seen ? "boundary of the area, radius Uoo"
-                                    : "boundary of the area, radius Uoo: not in view"),
+    };
+    for (LegendEntry& e : KnownPointEntries(f))
+        plan.entries.push_back(std::move(e));
+    plan.entries.push_back(BoundaryEntry(boundary_seen ? "boundary of the area, radius Uoo"
+                                                       : "boundary of the area, radius Uoo: not in view"));
+    plan.entries.push_back(
         LegendEntry{[](std::string& out, double x, double mid) {
                         out += Formatted(
                             "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" marker-start=\"url(#dot)\" "
@@ -210,8 +282,7 @@ Plan PlanOf(const Trace& trace)
                             "%.1f,%.1f\"/>\n",
                             kEndColour, x, mid + 3, x + 11, mid - 3, x + kSymbolWidth - 8, mid + 2);
                     },
-                    "path, a dot at each point reached"},
-    };
+                    "path, a dot at each point reached"});
     if (plan.has_close)
         plan.entries.push_back(LegendEntry{[](std::string& out, double x, double mid) {
                                                out += Formatted(
@@ -224,9 +295,13 @@ Plan PlanOf(const Trace& trace)
     plan.legend.x = plan.has_close ? close.frame.x : Right(whole.frame) + 36;
     right = std::max(right, Right(plan.legend));
 
-    right = std::max({right, kMargin + TextBox(0, 0, Style{kTitleSize, Font::bold, "#000"}, Title()).width,
+    // A title wider than the rest widens the canvas up to a point, and is
+    // wrapped beyond it.
+    const std::string title = Title(trace);
+    right = std::max({right, kMargin + std::min(TextBox(0, 0, kTitleStyle, title).width, kTitleMostWidth),
                       kMargin + TextBox(0, 0, Style{kTextSize, Font::sans, "#000"}, Parameters(trace.run)).width});
     plan.width = std::ceil(right + kMargin);
+    plan.title = WrapWords(title, plan.width - 2 * kMargin, kTitleStyle);
     return plan;
 }
 
@@ -237,8 +312,10 @@ double Header(Figure& fig, const Trace& trace, const Plan& plan)
 {
     const Style text_style{kTextSize, Font::sans, "#000"};
     double y = kMargin + 0.8 * kTitleSize;
-    fig.Text(kMargin, y, Style{kTitleSize, Font::bold, "#000"}, Title(), "title");
-    y += kLineStep + 4;
+    for (const std::string& line : plan.title) {
+        fig.Text(kMargin, y, kTitleStyle, line, "title");
+        y += kLineStep + 4;
+    }
     fig.Text(kMargin, y, text_style, Parameters(trace.run), "parameters");
     if (!ReachedNoEnd(trace)) {
         // A stopped or faulted run prints no result line.
@@ -317,8 +394,8 @@ void MainPanel(Figure& fig, const Trace& trace, const Plan& plan, int panel)
     const TraceRow& start = trace.rows.front();
     Mark start_mark{v.X(start.x), v.Y(start.y), Shape::dot, kStartColour};
     Mark end_mark{v.X(trace.end[0]), v.Y(trace.end[1]), Shape::dot, kEndColour};
-    // The view holds the minima and the saddle point.
-    const std::vector<Landmark> landmarks = Landmarks(v);
+    // The view holds the known critical points of the function.
+    const std::vector<MarkedPoint> landmarks = MarkedPoints(v, trace.run.objective);
     for (const auto& l : landmarks) {
         DrawMark(fig.out, l.mark);
         place.marks.push_back(MarkBox(l.mark));
@@ -373,13 +450,13 @@ void CloseUp(Figure& fig, const Trace& trace, const Plan& plan, int panel, doubl
         const char* colour;
         const char* text;
     };
-    const Named points[] = {
+    std::vector<Named> points = {
         {trace.end[0], trace.end[1], Shape::dot, kEndColour, ReachedNoEnd(trace) ? "last point" : "end"},
         {start.x, start.y, Shape::dot, kStartColour, "start"},
-        {-1, 1, Shape::dot, kMinimumColour, "minimum (-1, 1)"},
-        {1, 1, Shape::dot, kMinimumColour, "minimum (1, 1)"},
-        {0, 0, Shape::diamond, kSaddleColour, "saddle (0, 0)"},
     };
+    const std::vector<Landmark> known = KnownPoints(trace.run.objective);
+    for (const Landmark& l : known)
+        points.push_back({l.x, l.y, ShapeOf(l.kind), ColourOf(l.kind), l.label});
     std::vector<std::pair<Mark, const char*>> shown;
     for (const auto& n : points)
         if (InView(v, n.x, n.y))
@@ -393,28 +470,50 @@ void CloseUp(Figure& fig, const Trace& trace, const Plan& plan, int panel, doubl
         Label(fig, place, panel, m, text);
 }
 
-// The colour bar under the main panel, on the logarithmic scale of the
-// levels, with its labelled decades.
-void ColourBar(Figure& fig, const Plan& plan)
+// The colour bar under the main panel, on the scale of the levels: its
+// labelled decades on a logarithmic scale, or round values on an even one.
+void ColourBar(Figure& fig, const Trace& trace, const Plan& plan)
 {
     const Box& f = plan.whole.frame;
     const ColourScale& c = plan.colours;
     const double caption_base = Bottom(f) + 66;
-    fig.Text(f.x, caption_base, Style{kLabelSize, Font::sans, "#222"},
-             "Jn at the contour lines, on a logarithmic scale", "caption");
+    const bool log = plan.whole_levels.log;
+    const std::string name = FunctionName(trace.run.objective);
+    std::string caption = name + " at the contour lines, on a logarithmic scale";
+    if (!log) {
+        const Levels& w = plan.whole_levels;
+        const Levels& z = plan.close_levels;
+        caption = w.first > w.last ? name + " is constant over the view: no contour lines"
+                                   : name + " at the contour lines, every " + Formatted("%g", w.step);
+        if (plan.has_close && z.first <= z.last)
+            caption += ", every " + Formatted("%g", z.step) + " in the close-up";
+    }
+    fig.Text(f.x, caption_base, Style{kLabelSize, Font::sans, "#222"}, caption, "caption");
+    // A function without lines has no scale to show.
+    const bool lines = log || plan.whole_levels.first <= plan.whole_levels.last ||
+                       (plan.has_close && plan.close_levels.first <= plan.close_levels.last);
+    if (!lines)
+        return;
     const Box bar{f.x, caption_base + 8, f.width, 12};
     fig.Panel("colour bar", bar);
     fig.out += Formatted(
         "<rect class=\"colour-bar\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"url(#levels)\" "
         "stroke=\"#888\" stroke-width=\"0.6\"/>\n",
         bar.x, bar.y, bar.width, bar.height);
-    Style decade = kTickStyle;
-    decade.anchor = Anchor::middle;
-    for (int k : Decades(c.lo, c.hi, bar.width)) {
-        double x = bar.x + (k - c.lo) / (c.hi - c.lo) * bar.width;
+    Style label = kTickStyle;
+    label.anchor = Anchor::middle;
+    auto tick = [&](double at, const std::string& text) {
+        double x = bar.x + (at - c.lo) / (c.hi - c.lo) * bar.width;
         fig.out += Formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n", x, bar.y, x,
                              Bottom(bar) + 4);
-        fig.Text(x, Bottom(bar) + 17, decade, PowerOfTen(k), "colour-label");
+        fig.Text(x, Bottom(bar) + 17, label, text, "colour-label");
+    };
+    if (log) {
+        for (int k : Decades(c.lo, c.hi, bar.width))
+            tick(k, PowerOfTen(k));
+    } else {
+        for (const Tick& t : Ticks(c.lo, c.hi - c.lo, bar.width, true))
+            tick(t.value, t.text);
     }
 }
 
@@ -458,7 +557,7 @@ std::string TraceSvg(const Trace& trace, Layout* layout)
     if (plan.has_close)
         CloseUp(fig, trace, plan, close_panel, plot_top);
     DrawLegend(fig, plan.legend, plan.entries);
-    ColourBar(fig, plan);
+    ColourBar(fig, trace, plan);
 
     const double height = CanvasHeight(fig);
     if (layout != nullptr) {

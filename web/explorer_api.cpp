@@ -1,29 +1,62 @@
-// The explorer page's C API over the library: the descent and its trace,
-// one iteration's line search done again with every scan point and cut, the
-// contours' values, and descent-map's cells and colours.
+// The explorer page's C API over the library: the descent as descent-plot
+// follows it and its trace, one iteration's line search done again with
+// every scan point and cut, the contours' values, and descent-map's cells
+// and colours.
 #include "explorer_api.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "fault_report.h"
+#include "formatted.h"
 #include "line_search.h"
 #include "main_module.h"
 #include "map.h"
 #include "map_shades.h"
 #include "min_lib1.h"
+#include "min_lib2.h"
+#include "number_reader.h"
 #include "params.h"
 #include "plot.h"
 #include "ray.h"
 #include "run.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// Hands what the run reached so far to the page's hook, Module.onProgress.
+EM_JS(void, ReportProgress, (), {
+    if (Module['onProgress'])
+        Module['onProgress']();
+});
+EM_JS(double, Now, (), { return performance.now(); });
+#else
+#include <chrono>
+void ReportProgress() {}
+double Now()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+#endif
+
 namespace {
 
 // The scans the page walks again point by point; a longer one keeps only
-// its bracket ends.
+// its bracket ends. And the points kept from a scan's start.
 constexpr double kScanWalk = 1 << 24;
+constexpr size_t kScanHead = 64;
+// How often a run reports what it reached, in milliseconds.
+constexpr double kProgressEvery = 100;
+// The points the run keeps to find an iteration's start again: one every
+// `spacing` iterations, the spacing doubled whenever they grow past this.
+constexpr size_t kCheckpoints = 4096;
+
+const char* Held(const std::string& s) { return s.c_str(); }
+
+// ---- The fields
 
 struct Fields {
     std::string message[kFields];
@@ -31,85 +64,283 @@ struct Fields {
 };
 Fields fields;
 
-Trace last;  // the last run
+// A text as a message quotes it: a long one shortened in its middle, so
+// that the message stays readable.
+std::string Quoted(const std::string& text)
+{
+    constexpr size_t kLong = 28;
+    std::string quoted(1, '\'');
+    if (text.size() <= kLong)
+        quoted.append(text);
+    else
+        quoted.append(text, 0, 14).append("…").append(text, text.size() - 10, 10);
+    return quoted.append(1, '\'');
+}
+
+// Why a field's text is not one number, and what descent's dialogue would
+// take from it: the number it reads and what it leaves for the next prompt.
+std::string NotANumber(const std::string& text)
+{
+    Text source{text.data(), text.data() + text.size()};
+    CharSource in{NextOfText, &source};
+    double value = 0;
+    const bool read = ReadNumber(in, value);
+    std::string rest = in.pushed != EOF ? std::string(1, static_cast<char>(in.pushed)) : std::string();
+    rest.append(source.at, source.end);
+    if (!read)
+        return Quoted(text) + " is not a number: descent reads none from it" +
+               (rest.empty() ? std::string() : " and leaves " + Quoted(rest) + " for the next prompt");
+    std::string said = Quoted(text) + " is not one number: descent reads " + Shortest(value);
+    if (rest.empty())
+        return said + " from it";
+    return said + " and leaves " + Quoted(rest) + " for the next prompt";
+}
+
+// ---- The last run
+
+Trace last;  // what its figure draws, and how it ended
+bool kept_all = true;
 std::string result_line, ending_text, message, csv, svg;
 bool texts_made = false;
 
-std::vector<double> scan;  // step length and J of each scan point kept
-double scan_total = 0;
-std::vector<double> cuts;
-double step = 0;  // the step the search of the iteration handed back
+// A point of the run that an iteration can start from again.
+struct Known {
+    int iteration;
+    double x, y;
+};
+std::vector<Known> checkpoints;  // in the order of the iterations
+int spacing = 1;
+Known cursor{-1, 0, 0};  // the start of the iteration looked at last
 
-Search SearchOf(int search) { return search == 1 ? Search::dichotomy : Search::golden; }
+// What the run reached, for the progress hook.
+std::vector<double> fresh;        // rows not yet handed on
+std::vector<double> fresh_moves;  // the length of the move to each of them
+int progress_iterations = 0;
+double progress_evaluations = 0, progress_made = 0;
 
-// The ray of iteration k of the last run: from the point it started from,
-// along its gradient.
-Ray RayOf(int k)
+void AppendRow(std::vector<double>& out, const TraceRow& row)
 {
-    const TraceRow& from = last.rows[static_cast<size_t>(k - 1)];
-    const double u[2] = {from.x, from.y};
-    return LineFrom<Ray>(u);
+    out.insert(out.end(), {static_cast<double>(row.iteration), row.x, row.y, row.jn, row.g0, row.g1, row.alp, row.a,
+                           row.b, static_cast<double>(row.evaluations), static_cast<double>(row.made)});
 }
 
-// A line along a ray that keeps the scan points it evaluates: the scan over
-// it makes every shift of the plain method, one evaluation each, and keeps
-// the first kScanKept points and then the latest kScanKept.
+void Checkpoint(const TraceRow& row)
+{
+    if (row.iteration % spacing != 0)
+        return;
+    checkpoints.push_back(Known{row.iteration, row.x, row.y});
+    if (checkpoints.size() > kCheckpoints) {
+        // Every other one goes: they stay evenly spaced, twice as far apart.
+        spacing *= 2;
+        size_t kept = 0;
+        for (const Known& k : checkpoints)
+            if (k.iteration % spacing == 0)
+                checkpoints[kept++] = k;
+        checkpoints.resize(kept);
+    }
+}
+
+RunContext SetupOf(double e, double h, double uoo, double x, double y, int search)
+{
+    RunContext setup;
+    setup.p = Params{e, h, uoo, {x, y}};
+    setup.search = search == 1 ? Search::dichotomy : Search::golden;
+    return setup;
+}
+
+// ---- One iteration again
+
+// Row k's number among the rows of the trace, or -1.
+int RowOf(int k)
+{
+    const auto at = std::lower_bound(last.rows.begin(), last.rows.end(), k,
+                                     [](const TraceRow& r, int i) { return r.iteration < i; });
+    return at != last.rows.end() && at->iteration == k ? static_cast<int>(at - last.rows.begin()) : -1;
+}
+
+// The latest point known at or before iteration k: a row of the trace, a
+// checkpoint or the cursor.
+Known KnownBefore(int k)
+{
+    Known best{0, last.run.p.u0[0], last.run.p.u0[1]};
+    const auto row = std::upper_bound(last.rows.begin(), last.rows.end(), k,
+                                      [](int i, const TraceRow& r) { return i < r.iteration; });
+    if (row != last.rows.begin())
+        best = Known{std::prev(row)->iteration, std::prev(row)->x, std::prev(row)->y};
+    const auto point = std::upper_bound(checkpoints.begin(), checkpoints.end(), k,
+                                        [](int i, const Known& c) { return i < c.iteration; });
+    if (point != checkpoints.begin() && std::prev(point)->iteration > best.iteration)
+        best = *std::prev(point);
+    if (cursor.iteration <= k && cursor.iteration > best.iteration)
+        best = cursor;
+    return best;
+}
+
+// Rows from..to of the descent again, from the point known at from - 1:
+// the descent goes on from there for as many iterations as it takes, its
+// counter set so that it stops right after iteration to. Each row is
+// handed to each with its iteration in the run. Where the descent from
+// there meets a point again before to (it repeats a cycle that the run
+// found later), returns the iteration where the repeat began and its
+// length, for the caller to go round the cycle; otherwise {0, 0}.
+struct Repeat {
+    int from;
+    int length;
+};
+template <class Each>
+Repeat Again(const Known& start, int to, Each each)
+{
+    RunContext setup = last.run;
+    setup.p.u0[0] = start.x;
+    setup.p.u0[1] = start.y;
+    const int steps = to - start.iteration;
+    setup.N = INT_MAX - steps;
+    setup.work = Work{};
+    setup.end = Ending::converged;
+    const int shift = start.iteration - setup.N;
+    const Trace again = FollowDescent(setup, [&](const TraceRow& r) {
+        if (r.iteration == 0)
+            return;
+        TraceRow row = r;
+        row.iteration += shift;
+        each(row);
+    });
+    if (again.run.end == Ending::cycle && again.run.N + shift < to) {
+        const int found = again.run.N + shift;
+        const int length = static_cast<int>(again.run.cycle);
+        return Repeat{found - length, length};
+    }
+    return Repeat{0, 0};
+}
+
+// Iteration k's row and the point it started from; false where k is no
+// iteration of the run. The last iteration of a run that ended inside it
+// (a stop or a fault before its move) has no row: it started where the run
+// ended, and its row holds its gradient alone.
+bool IterationOf(int k, TraceRow& row, double* from)
+{
+    const int recorded = last.rows.empty() ? 0 : last.rows.back().iteration;
+    if (k < 1 || k > last.run.N)
+        return false;
+    if (k > recorded) {
+        from[0] = last.end[0];
+        from[1] = last.end[1];
+        double g[2];
+        JgAt(from, g);
+        row = TraceRow{k, NAN, NAN, NAN, g[0], g[1], NAN, NAN, NAN, 0, 0};
+        return true;
+    }
+    const int at = RowOf(k);
+    const int before = RowOf(k - 1);
+    if (at >= 0 && before >= 0) {
+        row = last.rows[static_cast<size_t>(at)];
+        from[0] = last.rows[static_cast<size_t>(before)].x;
+        from[1] = last.rows[static_cast<size_t>(before)].y;
+        return true;
+    }
+    int target = k;
+    Known start = KnownBefore(k - 1);
+    bool found = false;
+    for (int tries = 0; tries < 2 && !found; ++tries) {
+        Known previous = start;
+        const Repeat repeat = Again(start, target, [&](const TraceRow& r) {
+            if (r.iteration == target) {
+                row = r;
+                from[0] = previous.x;
+                from[1] = previous.y;
+                found = true;
+            }
+            previous = Known{r.iteration, r.x, r.y};
+        });
+        if (found || repeat.length == 0)
+            break;
+        // The points repeat from repeat.from on: iteration k starts where
+        // the one a whole number of turns earlier did.
+        const int turns = (k - 1 - repeat.from) / repeat.length;
+        target = k - turns * repeat.length;
+    }
+    if (!found)
+        return false;
+    row.iteration = k;
+    cursor = Known{k, row.x, row.y};
+    return true;
+}
+
+// A line that keeps the scan points it evaluates: the plain scan over it
+// makes every shift of the method, one evaluation each; it keeps the first
+// kScanHead points and a ring of the latest kScanKept.
 struct Walked {
-    Ray ray;
-    std::vector<double>* points;  // a ring of pairs once it is full
+    MethodLine line;
+    std::vector<double>* head;
+    std::vector<double>* ring;
     std::uint64_t* count;
 
     double operator()(double alf) const
     {
-        const double value = ray(alf);
-        const auto at = static_cast<size_t>(*count % kScanKept) * 2;
-        if (points->size() < 2 * static_cast<size_t>(kScanKept)) {
-            points->push_back(alf);
-            points->push_back(value);
+        const double value = line(alf);
+        if (head->size() < 2 * kScanHead) {
+            head->insert(head->end(), {alf, value});
         } else {
-            (*points)[at] = alf;
-            (*points)[at + 1] = value;
+            const std::uint64_t i = *count - kScanHead;
+            const auto at = static_cast<size_t>(i % kScanKept) * 2;
+            if (ring->size() < 2 * static_cast<size_t>(kScanKept)) {
+                ring->insert(ring->end(), {alf, value});
+            } else {
+                (*ring)[at] = alf;
+                (*ring)[at + 1] = value;
+            }
         }
         ++*count;
         return value;
     }
 };
 
-// The scan points of iteration k in their order, by the plain scan over a
-// walked line.
-void WalkScan(const Ray& ray, const Params& p)
+struct Detail {
+    std::vector<double> row;  // the trace row and the point it started from
+    std::vector<double> scan;
+    double scan_total = 0;
+    int scan_first = 0;
+    bool walked = false;  // the scan's points were walked again, not only its bracket's ends
+    double evaluations = 0;
+    std::vector<double> cuts;
+    double step = 0;
+    double angle = NAN;  // the turn from this move to the next, in degrees
+};
+Detail detail;
+
+// The angle in degrees between the moves against the gradients g and n.
+double Turn(const double* g, const double* n)
 {
-    std::vector<double> ring;
+    const double dot = g[0] * n[0] + g[1] * n[1];
+    const double cross = g[0] * n[1] - g[1] * n[0];
+    if ((g[0] == 0 && g[1] == 0) || (n[0] == 0 && n[1] == 0))
+        return NAN;
+    return std::atan2(std::fabs(cross), dot) * (180 / M_PI);
+}
+
+// The scan points of the iteration from u in their order: the plain scan
+// walked over a line that keeps them.
+void WalkScan(const MethodLine& J, const Params& p)
+{
+    std::vector<double> head, ring;
     std::uint64_t count = 0;
     Work work;
     {
-        line::Counted<Walked> J(Walked{ray, &ring, &count}, work);
+        line::Counted<Walked> walked(Walked{J, &head, &ring, &count}, work);
         line::Bracket s{0, 0};
-        line::Scan(J, p.h, p.Uoo, s);
+        line::Scan(walked, p.h, p.Uoo, s);
     }
+    detail.scan = head;
+    detail.scan_first = static_cast<int>(head.size() / 2);
     // The ring's oldest pair first.
-    const size_t start = count > static_cast<std::uint64_t>(kScanKept) ? static_cast<size_t>(count % kScanKept) : 0;
-    scan.clear();
-    for (size_t i = 0; i < ring.size() / 2; ++i) {
-        const size_t at = (start + i) % (ring.size() / 2) * 2;
-        scan.push_back(ring[at]);
-        scan.push_back(ring[at + 1]);
+    const size_t pairs = ring.size() / 2;
+    const size_t oldest = count > kScanHead + kScanKept ? static_cast<size_t>((count - kScanHead) % kScanKept) : 0;
+    for (size_t i = 0; i < pairs; ++i) {
+        const size_t at = (oldest + i) % pairs * 2;
+        detail.scan.insert(detail.scan.end(), {ring[at], ring[at + 1]});
     }
-}
-
-const char* Text(const std::string& s) { return s.c_str(); }
-
-// descent-map's grid of w by h cells over [x0, x1] by [y0, y1].
-MapGrid GridOver(double x0, double x1, double y0, double y1, int w, int h)
-{
-    MapGrid grid;
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = h;
-    return grid;
+    if (count <= kScanHead + kScanKept)
+        detail.scan_first = 0;  // no point left out between them
 }
 
 }  // namespace
@@ -124,10 +355,15 @@ int explorer_read(const char* e, const char* h, const char* uoo, const char* x, 
         fields.message[i].clear();
         double value = 0;
         if (!ParseNumber(texts[i], value)) {
-            fields.message[i] = std::string(1, '\'').append(texts[i]).append("' is not a number");
+            fields.message[i] = NotANumber(texts[i]);
             ++refused;
             continue;
         }
+        // The reader falls back on strtod where the standard library has no
+        // from_chars for doubles, as in WebAssembly, whose strtod drops the
+        // sign of a nan: the text keeps it.
+        if (std::isnan(value))
+            value = std::copysign(value, texts[i][0] == '-' ? -1.0 : 1.0);
         fields.value[i] = value;
         // Each value checked in a block of defaults, so that its refusal is its own.
         Params p;
@@ -142,18 +378,73 @@ int explorer_read(const char* e, const char* h, const char* uoo, const char* x, 
     return refused;
 }
 
-const char* explorer_field_message(int field) { return Text(fields.message[field]); }
+const char* explorer_field_message(int field) { return Held(fields.message[field]); }
 
 double explorer_field_value(int field) { return fields.value[field]; }
 
 int explorer_run(double e, double h, double uoo, double x, double y, int search)
 {
-    last = RecordDescent(Params{e, h, uoo, {x, y}}, SearchOf(search));
+    checkpoints.clear();
+    spacing = 1;
+    cursor = Known{-1, 0, 0};
+    fresh.clear();
+    fresh_moves.clear();
+    progress_iterations = 0;
+    progress_evaluations = progress_made = 0;
+    double next_report = Now() + kProgressEvery;
+    std::uint64_t rows = 0;
+    // The clock is read every `stride` rows, a stride that keeps its reads
+    // about a millisecond apart whether the iterations are quick or slow.
+    std::uint64_t stride = 1, since = 0;
+    double read = Now();
+    double previous[2] = {NAN, NAN};
+    last = FollowDescent(SetupOf(e, h, uoo, x, y, search), [&](const TraceRow& row) {
+        ++rows;
+        progress_iterations = row.iteration;
+        progress_evaluations += static_cast<double>(row.evaluations);
+        progress_made += static_cast<double>(row.made);
+        Checkpoint(row);
+        // While the path is short every row goes to the page; then only the latest.
+        if (row.iteration >= kKeepAll) {
+            fresh.clear();
+            fresh_moves.clear();
+        }
+        AppendRow(fresh, row);
+        const double reached[2] = {row.x, row.y};
+        fresh_moves.push_back(row.iteration == 0 ? NAN : ro2(previous, reached));
+        previous[0] = row.x;
+        previous[1] = row.y;
+        if (++since < stride)
+            return;
+        since = 0;
+        const double now = Now();
+        if (now - read < 1 && stride < 4096)
+            stride *= 2;
+        else if (now - read > 4 && stride > 1)
+            stride /= 2;
+        read = now;
+        if (now >= next_report) {
+            ReportProgress();
+            fresh.clear();
+            fresh_moves.clear();
+            next_report = now + kProgressEvery;
+        }
+    });
+    fresh.clear();
+    fresh_moves.clear();
+    kept_all = last.rows.size() == rows;
     texts_made = false;
     csv.clear();
     svg.clear();
     return static_cast<int>(last.rows.size());
 }
+
+const double* explorer_progress_rows() { return fresh.data(); }
+const double* explorer_progress_moves() { return fresh_moves.data(); }
+int explorer_progress_count() { return static_cast<int>(fresh.size() / kTraceColumns); }
+double explorer_progress_iterations() { return progress_iterations; }
+double explorer_progress_evaluations() { return progress_evaluations; }
+double explorer_progress_made() { return progress_made; }
 
 }  // extern "C"
 
@@ -188,15 +479,37 @@ const double* explorer_trace()
     static std::vector<double> table;
     table.clear();
     for (const TraceRow& row : last.rows)
-        table.insert(table.end(), {static_cast<double>(row.iteration), row.x, row.y, row.jn, row.g0, row.g1, row.alp,
-                                   row.a, row.b, static_cast<double>(row.evaluations), static_cast<double>(row.made)});
+        AppendRow(table, row);
     return table.data();
+}
+
+int explorer_kept_all() { return kept_all ? 1 : 0; }
+
+const double* explorer_moves()
+{
+    static std::vector<double> moves;
+    moves.clear();
+    for (size_t i = 0; i < last.rows.size(); ++i) {
+        const TraceRow& row = last.rows[i];
+        if (i == 0) {
+            moves.push_back(NAN);
+            continue;
+        }
+        const TraceRow& before = last.rows[i - 1];
+        if (before.iteration == row.iteration - 1) {
+            const double u[2] = {before.x, before.y}, v[2] = {row.x, row.y};
+            moves.push_back(ro2(u, v));
+        } else {
+            moves.push_back(row.alp * std::hypot(row.g0, row.g1));
+        }
+    }
+    return moves.data();
 }
 
 const char* explorer_result_line()
 {
     MakeTexts();
-    return Text(result_line);
+    return Held(result_line);
 }
 
 const char* explorer_ending() { return EndingName(last.run.end); }
@@ -204,13 +517,13 @@ const char* explorer_ending() { return EndingName(last.run.end); }
 const char* explorer_ending_text()
 {
     MakeTexts();
-    return Text(ending_text);
+    return Held(ending_text);
 }
 
 const char* explorer_message()
 {
     MakeTexts();
-    return Text(message);
+    return Held(message);
 }
 
 int explorer_iterations() { return last.run.N; }
@@ -219,74 +532,114 @@ double explorer_evaluations() { return static_cast<double>(last.run.work.method)
 
 double explorer_made() { return static_cast<double>(last.run.work.made); }
 
+double explorer_charged() { return static_cast<double>(last.run.work.charged); }
+
+double explorer_budget() { return static_cast<double>(last.run.work.limit); }
+
 const char* explorer_csv()
 {
-    if (csv.empty())
+    if (csv.empty() && kept_all)
         csv = TraceCsv(last);
-    return Text(csv);
+    return Held(csv);
 }
 
 const char* explorer_svg()
 {
     if (svg.empty())
         svg = TraceSvg(last);
-    return Text(svg);
+    return Held(svg);
 }
 
 int explorer_iteration(int k)
 {
-    scan.clear();
-    cuts.clear();
-    scan_total = 0;
-    step = 0;
-    if (k < 1 || k >= static_cast<int>(last.rows.size()))
+    detail = Detail{};
+    TraceRow row;
+    double from[2];
+    if (!IterationOf(k, row, from))
         return 0;
-    const Ray ray = RayOf(k);
-    const RunContext& r = last.run;
+    AppendRow(detail.row, row);
+    detail.row.insert(detail.row.end(), {from[0], from[1]});
     // The scan as the run made it, then its points again where there are
-    // few enough to walk.
+    // few enough to walk, and the search with every cut.
+    const MethodLine J = LineFrom<MethodLine>(from);
     RunContext run;
-    run.p = r.p;
-    FindSegm(run, ray);
-    scan_total = static_cast<double>(run.work.method);
-    if (scan_total <= kScanWalk) {
-        WalkScan(ray, r.p);
+    run.p = last.run.p;
+    run.search = last.run.search;
+    FindSegm(run, J);
+    detail.scan_total = static_cast<double>(run.work.method);
+    detail.walked = detail.scan_total <= kScanWalk;
+    if (detail.walked) {
+        WalkScan(J, run.p);
     } else {
         for (double end : {run.a, run.b})
-            scan.insert(scan.end(), {end, ray(end)});
+            detail.scan.insert(detail.scan.end(), {end, J(end)});
     }
-    line::Counted<Ray> J(ray, run.work);
-    auto keep = [](const line::Cut& c) {
-        cuts.insert(cuts.end(), {static_cast<double>(c.points), c.t[0], c.Jt[0], c.t[1], c.Jt[1], c.a1, c.b1, c.kept});
-    };
-    if (r.search == Search::dichotomy)
-        line::Dichotomy(J, run.a, run.b, r.p.e, step, keep);
-    else
-        line::GoldenSection(J, run.a, run.b, r.p.e, step, keep);
-    return static_cast<int>(scan.size() / 2);
+    if (run.work.stop == Stop::none) {
+        line::Counted<MethodLine> counted(J, run.work);
+        auto keep = [](const line::Cut& c) {
+            detail.cuts.insert(detail.cuts.end(),
+                               {static_cast<double>(c.points), c.t[0], c.Jt[0], c.t[1], c.Jt[1], c.a1, c.b1, c.kept});
+        };
+        if (run.search == Search::dichotomy)
+            line::Dichotomy(counted, run.a, run.b, run.p.e, detail.step, keep);
+        else
+            line::GoldenSection(counted, run.a, run.b, run.p.e, detail.step, keep);
+    }
+    detail.evaluations = static_cast<double>(run.work.method);
+    double next[2] = {NAN, NAN};  // the gradient where the move ends, against which the next one goes
+    if (std::isfinite(row.x) && std::isfinite(row.y)) {
+        const double reached[2] = {row.x, row.y};
+        const double g[2] = {row.g0, row.g1};
+        JgAt(reached, next);
+        detail.angle = Turn(g, next);
+    }
+    detail.row.insert(detail.row.end(), {next[0], next[1]});
+    return static_cast<int>(detail.scan.size() / 2);
 }
 
-const double* explorer_scan() { return scan.data(); }
+const double* explorer_iteration_row() { return detail.row.data(); }
 
-double explorer_scan_total() { return scan_total; }
+const double* explorer_scan() { return detail.scan.data(); }
 
-double explorer_step() { return step; }
+double explorer_scan_total() { return detail.scan_total; }
 
-int explorer_cuts() { return static_cast<int>(cuts.size() / kCutColumns); }
+int explorer_scan_first() { return detail.scan_first; }
 
-const double* explorer_cut_data() { return cuts.data(); }
+int explorer_scan_walked() { return detail.walked ? 1 : 0; }
+
+double explorer_iteration_evaluations() { return detail.evaluations; }
+
+double explorer_step() { return detail.step; }
+
+double explorer_angle() { return detail.angle; }
+
+int explorer_cuts() { return static_cast<int>(detail.cuts.size() / kCutColumns); }
+
+const double* explorer_cut_data() { return detail.cuts.data(); }
 
 void explorer_line(double x, double y, const double* alf, int n, double* out)
 {
     const double u[2] = {x, y};
-    const Ray ray = LineFrom<Ray>(u);
     for (int i = 0; i < n; ++i)
-        out[i] = ray(alf[i]);
+        out[i] = J(alf[i], u);
+}
+
+const char* explorer_number_text(double x)
+{
+    static std::string text;
+    text = Shortest(x);
+    return Held(text);
 }
 
 void explorer_jn_grid(double x0, double x1, double y0, double y1, int w, int h, double* out)
 {
-    const MapGrid grid = GridOver(x0, x1, y0, y1, w, h);
+    MapGrid grid;
+    grid.x[0] = x0;
+    grid.x[1] = x1;
+    grid.y[0] = y0;
+    grid.y[1] = y1;
+    grid.width = w;
+    grid.height = h;
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col) {
             double u[2];
@@ -298,9 +651,15 @@ void explorer_jn_grid(double x0, double x1, double y0, double y1, int w, int h, 
 int explorer_map_row(double e, double h, double uoo, int search, double x0, double x1, double y0, double y1, int w,
                      int hgt, int row, std::uint8_t* where, std::int32_t* n)
 {
-    MapGrid grid = GridOver(x0, x1, y0, y1, w, hgt);
+    MapGrid grid;
     grid.params = Params{e, h, uoo, {0, 0}};
-    grid.search = SearchOf(search);
+    grid.search = search == 1 ? Search::dichotomy : Search::golden;
+    grid.x[0] = x0;
+    grid.x[1] = x1;
+    grid.y[0] = y0;
+    grid.y[1] = y1;
+    grid.width = w;
+    grid.height = hgt;
     int largest = 0;
     for (int col = 0; col < w; ++col) {
         double start[2];
@@ -315,7 +674,14 @@ int explorer_map_row(double e, double h, double uoo, int search, double x0, doub
 
 void explorer_cell_start(double x0, double x1, double y0, double y1, int w, int hgt, int row, int col, double* out)
 {
-    CellStart(GridOver(x0, x1, y0, y1, w, hgt), row, col, out);
+    MapGrid grid;
+    grid.x[0] = x0;
+    grid.x[1] = x1;
+    grid.y[0] = y0;
+    grid.y[1] = y1;
+    grid.width = w;
+    grid.height = hgt;
+    CellStart(grid, row, col, out);
 }
 
 void explorer_map_colours(const std::uint8_t* where, const std::int32_t* n, int count, int top, std::uint8_t* rgba)
@@ -332,4 +698,6 @@ int explorer_scale_top(int largest_n) { return ScaleTop(largest_n); }
 int explorer_destinations() { return kDestinations; }
 
 const char* explorer_destination_name(int where) { return DestinationName(static_cast<Destination>(where)); }
+
+int explorer_map_side_limit() { return kMaxSide; }
 }

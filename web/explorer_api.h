@@ -1,7 +1,8 @@
 // The explorer page's window on the library: a small C API over the
-// program's own descent, its searches, descent-plot's trace and figure and
-// descent-map's cells, for the WebAssembly module that the page and its
-// workers load. Every number the page shows comes from here.
+// program's own descent as descent-plot follows it, the searches of one
+// iteration done again with every scan point and cut, descent-plot's trace
+// and figure and descent-map's cells, for the WebAssembly module that the
+// page and its workers load. Every number the page shows comes from here.
 //
 // Texts and arrays returned stay valid until the next call that makes the
 // same kind of result. Parameters are passed as doubles that explorer_read
@@ -19,18 +20,30 @@ enum ExplorerField { kFieldE, kFieldH, kFieldUoo, kFieldX, kFieldY, kFields };
 // descent does. Returns how many fields have a message.
 int explorer_read(const char* e, const char* h, const char* uoo, const char* x, const char* y);
 // The message of a field after explorer_read, "" when its value is usable:
-// descent's own refusal, or that the text is not a number.
+// descent's own refusal, or that the text is not one number, with how
+// descent's dialogue would read it.
 const char* explorer_field_message(int field);
 // The value a field was read as.
 double explorer_field_value(int field);
 
 // Runs the program's descent with these parameters and search (0 the
-// golden section, 1 the dichotomy) and records it; returns the rows of its
-// trace, the start and each iteration.
+// golden section, 1 the dichotomy) as descent-plot follows it: the trace
+// keeps what its figure draws (every row of a short path; of a long one
+// those at least half a pixel apart, the end and the counts), so that a
+// run of any length takes bounded memory. While it runs, the module's
+// onProgress hook, where the page sets one, is called about ten times a
+// second (explorer_progress_*). Returns the rows kept.
 int explorer_run(double e, double h, double uoo, double x, double y, int search);
-// The trace of the last run, kTraceColumns doubles a row, in the columns of
-// descent-plot's CSV: iteration, x, y, Jn, gx, gy, alp, a, b, evaluations, made.
+// The rows kept of the last run, kTraceColumns doubles a row, in the columns
+// of descent-plot's CSV: iteration, x, y, Jn, gx, gy, alp, a, b,
+// evaluations, made.
 const double* explorer_trace();
+// True when the trace kept every row of the run.
+int explorer_kept_all();
+// The length of the move that reached each row kept (not a number for the
+// start): the distance the descent tests against e, or where the row before
+// was left out, the step length times the gradient's length.
+const double* explorer_moves();
 // The result line as descent prints it, or "" where descent prints none
 // (a stop, a fault).
 const char* explorer_result_line();
@@ -40,25 +53,54 @@ const char* explorer_ending();
 const char* explorer_ending_text();
 // What descent writes on standard error for this run, "" when nothing.
 const char* explorer_message();
-// The descent's N, and the evaluations of the line function the method
-// makes in it and those the program made.
+// The descent's N; the evaluations of the line function the method makes
+// in it, those the program made, and those the budget counted.
 int explorer_iterations();
 double explorer_evaluations();
 double explorer_made();
-// The trace as descent-plot writes it in CSV, and its figure in SVG.
+double explorer_charged();
+// The evaluations the budget allows.
+double explorer_budget();
+// The trace as descent-plot writes it in CSV, "" where the trace did not
+// keep every row; and descent-plot's figure of the run in SVG.
 const char* explorer_csv();
 const char* explorer_svg();
 
+// While a run goes on, what it reached so far, for the onProgress hook:
+// the rows not yet handed on (all of them while the path is short, then
+// the latest alone), the length of the move to each, their count, and the
+// iteration, evaluations of the method and evaluations made so far.
+const double* explorer_progress_rows();
+const double* explorer_progress_moves();
+int explorer_progress_count();
+double explorer_progress_iterations();
+double explorer_progress_evaluations();
+double explorer_progress_made();
+
 // The line search of iteration k (1 to N) of the last run, done again from
-// the point it started from: returns the scan points kept, all of them up to
-// kScanKept, otherwise the last kScanKept, next to the bracket.
+// the point it started from (found again by the descent where the trace
+// did not keep it): returns the scan points kept, all of them up to
+// kScanKept, otherwise the first kScanKept and the last kScanKept, or 0
+// where k is not an iteration of the run.
 int explorer_iteration(int k);
-// Their step lengths and J there, in pairs.
+// The trace row of that iteration, the point it started from and the
+// gradient where it ended, in kTraceColumns + 4 doubles.
+const double* explorer_iteration_row();
+// The scan points kept: their step lengths and J there, in pairs.
 const double* explorer_scan();
 // How many scan points the method evaluates in this iteration; fewer were
-// kept where there are more, and none where there are more than the page
-// walks again (then only the bracket ends are kept).
+// kept where there are more, and only the bracket's ends where there are
+// more than the page walks again.
 double explorer_scan_total();
+// How many scan points from the start explorer_scan holds before its last
+// ones, where points between them were left out (0: they are all in a row).
+int explorer_scan_first();
+// True where the scan was walked again; false where it was too long, and
+// explorer_scan holds the bracket's ends alone.
+int explorer_scan_walked();
+// The evaluations of the line function the method makes in this iteration,
+// the scan's and the search's.
+double explorer_iteration_evaluations();
 // The cuts of the search, kCutColumns doubles each: test points in the cut
 // (1 or 2), the first's step length and J there, the second's, the segment
 // a1, b1 left, and the point kept (the golden section's lowest so far, the
@@ -67,8 +109,18 @@ int explorer_cuts();
 const double* explorer_cut_data();
 // The step the search handed back: the iteration's alp.
 double explorer_step();
-// J at n step lengths along the anti-gradient ray from (x, y), into out.
+// The angle between this iteration's move and the next one's, in degrees:
+// 90 where the search found the lowest point of the ray exactly, since the
+// gradient there is perpendicular to the ray. Not a number where a move is
+// missing (a zero gradient, or the run ended in this iteration).
+double explorer_angle();
+// J(alf, u) of the method at n step lengths along the anti-gradient from
+// u = (x, y), into out.
 void explorer_line(double x, double y, const double* alf, int n, double* out);
+
+// The shortest text that reads back as x, as the trace writes numbers
+// ("1e-06", "inf", "-nan").
+const char* explorer_number_text(double x);
 
 // Jn at the centres of a grid of w by h cells over [x0, x1] by [y0, y1],
 // row 0 at the top (largest y), into out.
@@ -88,6 +140,8 @@ int explorer_scale_top(int largest_n);
 // The names of descent-map's destinations, 0 to explorer_destinations() - 1.
 int explorer_destinations();
 const char* explorer_destination_name(int where);
+// The largest number of cells on a side of a map.
+int explorer_map_side_limit();
 }
 
 inline constexpr int kTraceColumns = 11;

@@ -1,21 +1,22 @@
 // The inputs: number fields for e, h and Uoo, each with a slider on a log
-// scale, the start's x and y, and the search. Their texts go to the library
-// as typed; a message from it is shown at its field.
+// scale, the start's x and y, the search, and the map's switch and size.
+// Their texts go to the library as typed, less the white space round them;
+// a message from it is shown at its field.
+import { FIELDS, MAP_SIZES, fieldText } from './state.js';
+import { setWords } from './numbers.js';
 
-export const FIELDS = ['e', 'h', 'uoo', 'x', 'y'];
 const LOGARITHMIC = ['e', 'h', 'uoo'];
 
 // A slider's position as a value's text: three significant digits.
 function sliderText(position) {
     const value = 10 ** Number(position);
-    const text = value.toPrecision(3);
-    return String(Number(text));
+    return String(Number(value.toPrecision(3)));
 }
 
-export function bindInputs(form, onChange) {
-    const field = (name) => form.querySelector('#' + name);
-    const fire = () =>
-        onChange({ ...Object.fromEntries(FIELDS.map((n) => [n, field(n).value.trim()])), search: field('search').value });
+export function bindInputs(doc, onChange) {
+    const field = (name) => doc.getElementById(name);
+    const texts = () => ({ ...Object.fromEntries(FIELDS.map((n) => [n, fieldText(field(n).value)])), search: field('search').value });
+    const fire = () => onChange(texts());
     for (const name of FIELDS) field(name).addEventListener('input', fire);
     for (const name of LOGARITHMIC) {
         const slider = field(name + '-slider');
@@ -25,12 +26,13 @@ export function bindInputs(form, onChange) {
         });
     }
     field('search').addEventListener('change', fire);
-    form.addEventListener('submit', (event) => event.preventDefault());
+    field('inputs').addEventListener('submit', (event) => event.preventDefault());
 
     return {
-        // Shows the state's texts, without firing.
+        // Shows the state's texts, without firing; a field whose text reads
+        // as the state's already keeps the text typed.
         show(state) {
-            for (const name of FIELDS) if (field(name).value.trim() !== state[name]) field(name).value = state[name];
+            for (const name of FIELDS) if (fieldText(field(name).value) !== state[name]) field(name).value = state[name];
             field('search').value = state.search;
         },
         // Places each slider at its field's value, as the library read it.
@@ -40,12 +42,32 @@ export function bindInputs(form, onChange) {
                 if (!messages[i] && values[i] > 0) field(name + '-slider').value = String(Math.log10(values[i]));
             });
         },
-        // The library's message at each field, '' where the value is usable.
+        // The map's switch and size as the state has them.
+        showMap(state) {
+            field('map-switch').checked = state.map;
+            field('map-size').value = String(state.mapSize);
+        },
+        // The message at each field, '' where the value is usable.
         mark(messages) {
             FIELDS.forEach((name, i) => {
-                field(name + '-message').textContent = messages[i];
+                setWords(field(name + '-message'), messages[i]);
                 field(name).setAttribute('aria-invalid', messages[i] ? 'true' : 'false');
             });
         },
     };
+}
+
+// The map's switch and its size, up to the largest of MAP_SIZES: onChange(on, size).
+export function bindMapInputs(doc, onChange) {
+    const size = doc.getElementById('map-size');
+    const on = doc.getElementById('map-switch');
+    for (const n of MAP_SIZES) {
+        const option = doc.createElement('option');
+        option.value = String(n);
+        option.textContent = `${n} × ${n}`;
+        size.append(option);
+    }
+    const fire = () => onChange(on.checked, Number(size.value));
+    size.addEventListener('change', fire);
+    on.addEventListener('change', fire);
 }

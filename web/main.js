@@ -1,19 +1,30 @@
-// The explorer page: reads the state from the URL hash, runs the descent in
-// its worker whenever an input changes, and draws the plane, the outcome
-// and the iteration looked at; the map's rows come from a pool of workers.
+// The explorer page: it reads the state from the URL hash (on load and on
+// every change of the hash alike), runs the descent of its parameters in a
+// worker whenever an input changes (session.js), and has what changed drawn
+// at the next frame (views.js, frames.js): the plane, the colour bar, the
+// iteration looked at, the convergence and the texts. The map's rows and the
+// pinned runs come from a pool of workers. This module holds the state and
+// ties the inputs, the pointer, the keyboard and the buttons to it.
 import { moduleSource, workerSource } from './sources.js';
 import { openLibrary } from './library.js';
 import { DescentRunner, WorkerPool } from './workers.js';
-import { readHash, writeHash, searchNumber } from './state.js';
-import { HOME_VIEW, windowOf, toPixel, toPlane, zoomed, panned } from './view.js';
-import { bindInputs } from './inputs.js';
-import { showOutcome, showWaiting, showRefused } from './outcome.js';
-import { contourLines, drawPlane, pathPixels, GRID } from './contours.js';
-import { drawLine, passText, cutCount } from './lineplot.js';
-import { MapLayer, MAP_SIZE } from './map.js';
-import { download } from './downloads.js';
-import { benchmarkReruns } from './benchmark.js';
-import { TRACE_COLUMNS } from './messages.js';
+import { readHash, writeHash, searchNumber, FIELDS, PIN_LIMIT, DEFAULT_STATE } from './state.js';
+import { toPixel, toPlane, zoomed, panned } from './view.js';
+import { bindInputs, bindMapInputs } from './inputs.js';
+import { cutCount } from './lineplot.js';
+import { MapLayer } from './map.js';
+import { Pins } from './pins.js';
+import { Player } from './play.js';
+import { Session } from './session.js';
+import { createViews } from './views.js';
+import { Frames } from './frames.js';
+import { bindPointer } from './pointer.js';
+import { bindKeys } from './keys.js';
+import { useNumberText, num } from './numbers.js';
+import { currentProblem } from './problem.js';
+import { bindDownloads } from './downloads.js';
+import { bindExplanation } from './explain.js';
+import { pageProbe } from './probe.js';
 
 const doc = document;
 const $ = (id) => doc.getElementById(id);
@@ -22,424 +33,331 @@ const $ = (id) => doc.getElementById(id);
 const createExplorer = new Function(moduleSource + '\nreturn createExplorer;')();
 const workerText = moduleSource + '\n' + workerSource;
 
-// A canvas drawn at the screen's resolution, in CSS pixels.
-function fit(canvas) {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, canvas.clientWidth);
-    const height = Math.max(1, canvas.clientHeight);
-    if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
-        canvas.width = Math.round(width * ratio);
-        canvas.height = Math.round(height * ratio);
-    }
-    const ctx = canvas.getContext('2d');
-    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-    return { ctx, width, height };
-}
-
-// The rows of a trace as objects with the CSV's column names.
-function traceRows(answer) {
-    const rows = [];
-    for (let at = 0; at < answer.rows.length; at += answer.columns)
-        rows.push(Object.fromEntries(TRACE_COLUMNS.map((name, i) => [name, answer.rows[at + i]])));
-    return rows;
-}
-
 // A coordinate picked with the pointer: as many decimals as a pixel is worth.
 function pickedText(value, perPixel) {
     const decimals = Math.min(15, Math.max(0, Math.ceil(-Math.log10(perPixel))));
     return String(Number(value.toFixed(decimals)));
 }
 
+class Explorer {
+    constructor(library) {
+        this.library = library;
+        this.problem = currentProblem();
+        this.state = { ...DEFAULT_STATE };
+        this.linkRefused = {}; // field -> { text, message } refused by the link, until the field changes
+        this.read = null; // the fields as the library read them
+        this.cut = 0; // the pass of the search shown
+        this.highlight = null; // the part of the figures the explanation points at
+        this.mapAfterZoom = 0;
+        this.plane = $('plane');
+
+        const failed = (text) => ($('worker-message').textContent = `A worker of the page failed (${text}); a fresh one took its place.`);
+        this.runner = new DescentRunner(workerText, failed);
+        this.pool = null;
+        this.poolOf = () => (this.pool ??= new WorkerPool(workerText, Math.max(1, navigator.hardwareConcurrency || 4), failed));
+        // The pool starts with the first task that needs it: the map or a pin.
+        const pool = { clear: (tag) => this.pool?.clear(tag), add: (m, d, tag) => this.poolOf().add(m, d, tag) };
+        this.session = new Session(this.runner, { changed: (parts) => this.redraw(parts) });
+        this.map = new MapLayer(library, pool, () => this.redraw(['plane', 'texts']));
+        this.pins = new Pins(doc, library, pool, () => this.redraw(['plane', 'texts']));
+        this.views = createViews({
+            doc,
+            library,
+            problem: this.problem,
+            session: this.session,
+            map: this.map,
+            pins: this.pins,
+            player: () => this.player,
+            state: () => this.state,
+            read: () => this.read,
+            highlight: () => this.highlight,
+            cut: () => this.cut,
+            unpin: (i) => this.unpin(i),
+        });
+        this.frames = new Frames(this.views.draw, () => this.ensureDetail());
+        this.inputs = bindInputs(doc, (texts) => this.change(texts));
+        this.player = new Player(doc, {
+            go: (k) => this.pickIteration(k),
+            current: () => this.state.it,
+            last: () => this.views.lastIteration(),
+            speed: () => this.state.speed,
+            setSpeed: (s) => this.change({ speed: s }, false),
+        });
+        this.bindPlane();
+        this.bindButtons();
+    }
+
+    // Changes the state; with rerun, the fields are read and run again.
+    change(part, rerun = true) {
+        this.state = { ...this.state, ...part };
+        if (rerun) this.update();
+        else this.writeState();
+    }
+
+    writeState() {
+        history.replaceState(null, '', writeHash(this.state));
+    }
+
+    redraw(parts) {
+        this.frames.redraw(parts && parts.includes('plane') ? [...parts, 'bar'] : parts);
+    }
+
+    // ---- The state, from the hash or the inputs
+
+    load(hash) {
+        const { state, refused } = readHash(hash);
+        this.state = state;
+        this.linkRefused = {};
+        for (const f of FIELDS) if (refused[f]) this.linkRefused[f] = { text: state[f], message: refused[f] };
+        $('link-message').textContent = refused.link.join(' ');
+        this.inputs.show(state);
+        this.inputs.showMap(state);
+        if (!state.map) this.map.stop();
+        this.pins.set(state.pins);
+        this.player.pause();
+        this.cut = 0;
+        this.update();
+    }
+
+    // The fields read and checked as descent would; a run of what they say
+    // where it is not the one shown already.
+    update() {
+        const { state, session } = this;
+        this.writeState();
+        this.read = this.library.readFields(FIELDS.map((f) => state[f]));
+        const messages = FIELDS.map((f, i) => {
+            const link = this.linkRefused[f];
+            if (link && link.text === state[f]) return link.message;
+            delete this.linkRefused[f];
+            return this.read.messages[i];
+        });
+        this.inputs.mark(messages);
+        this.inputs.place(this.read.values, messages);
+        if (messages.some(Boolean)) {
+            // Nothing runs until the marked field is fixed; a run going on is given up.
+            session.clear();
+            this.player.pause();
+            this.redraw();
+            return;
+        }
+        const [e, h, uoo, x, y] = this.read.values;
+        const next = { e, h, uoo, x, y, search: searchNumber(state.search) };
+        if (!session.holds(next) || session.failure) this.run(next);
+        else this.clampIteration();
+        if (state.map) this.map.show(session.params, this.views.planeWindow(), state.mapSize);
+        this.redraw();
+    }
+
+    run(params) {
+        const { session } = this;
+        this.player.pause();
+        session.run(params, this.state.it).then(() => {
+            this.clampIteration();
+            if (!session.failure) $('worker-message').textContent = '';
+            if (session.detail) this.cut = Math.min(this.cut, Math.max(0, cutCount(session.detail) - 1));
+            this.redraw();
+        });
+        // The time of a run going on, in its note.
+        const ticker = setInterval(() => {
+            if (!session.streaming) clearInterval(ticker);
+            else this.redraw(['texts']);
+        }, 200);
+    }
+
+    moveStart(xText, yText) {
+        this.state = { ...this.state, x: xText, y: yText };
+        this.inputs.show(this.state);
+        this.update();
+    }
+
+    // ---- The iteration looked at
+
+    // `it` within 1 to N, written back where it was not.
+    clampIteration() {
+        const last = this.views.lastIteration();
+        if (!last) return;
+        const k = Math.min(Math.max(1, this.state.it), last);
+        if (k !== this.state.it) this.change({ it: k }, false);
+    }
+
+    // Asks for the line search of the iteration looked at, where it is not the one shown.
+    ensureDetail() {
+        const { session, state } = this;
+        if (!session.trace || session.shown !== session.params || session.trace.iterations < 1) return;
+        if ((session.detail && session.detail.k === state.it) || session.busy) return;
+        session.iteration(state.it).then(() => {
+            if (session.detail && session.detail.k === this.state.it) this.cut = Math.min(this.cut, Math.max(0, cutCount(session.detail) - 1));
+            this.redraw(['plane', 'line', 'convergence']);
+        });
+    }
+
+    // Shows iteration k (within 1 to N); resolves once it is drawn.
+    pickIteration(k) {
+        const last = this.views.lastIteration();
+        if (!last) return Promise.resolve();
+        const next = Math.min(Math.max(1, k), last);
+        if (next !== this.state.it) {
+            this.cut = 0;
+            this.change({ it: next }, false);
+        }
+        this.redraw(['plane', 'line', 'convergence']);
+        return new Promise((resolve) => {
+            const wait = () => {
+                const d = this.session.detail;
+                if (this.state.it !== next || (d && d.k === next && !this.frames.pending())) resolve();
+                else setTimeout(wait, 5);
+            };
+            wait();
+        });
+    }
+
+    showPass(i) {
+        this.cut = Math.min(Math.max(0, i), Math.max(0, cutCount(this.session.detail) - 1));
+        this.redraw(['line']);
+    }
+
+    // ---- The plane and the pins
+
+    zoomBy(factor, px, py) {
+        const { plane } = this;
+        this.change({ view: zoomed(this.views.view(), plane.clientWidth, plane.clientHeight, factor, px, py) }, false);
+        this.redraw(['plane']);
+        if (this.state.map) {
+            // The map is made again for the new view once the wheel rests.
+            clearTimeout(this.mapAfterZoom);
+            this.mapAfterZoom = setTimeout(() => this.update(), 250);
+        }
+    }
+
+    pin() {
+        if (!this.session.params || this.state.pins.length >= PIN_LIMIT) return;
+        const texts = Object.fromEntries([...FIELDS, 'search'].map((k) => [k, this.state[k]]));
+        this.change({ pins: [...this.state.pins, texts] }, false);
+        this.pins.set(this.state.pins);
+        this.redraw(['plane', 'texts']);
+    }
+
+    unpin(i) {
+        this.change({ pins: this.state.pins.filter((_, j) => j !== i) }, false);
+        this.pins.set(this.state.pins);
+        this.redraw(['plane', 'texts']);
+    }
+
+    // The plane's pointer and the keyboard.
+    bindPlane() {
+        const { plane, views } = this;
+        const size = () => [plane.clientWidth, plane.clientHeight];
+        const at = (px, py) => toPlane(views.planeWindow(), ...size(), px, py);
+        const perPixel = () => views.view().span / plane.clientWidth;
+        bindPointer(plane, {
+            view: views.view,
+            startPixel: () => toPixel(views.planeWindow(), ...size(), ...views.startPoint()),
+            pathPixels: () => {
+                const win = views.planeWindow();
+                const p = views.shownPath().path;
+                const out = [];
+                for (let i = 0; i < p.n; ++i) out.push([...toPixel(win, ...size(), p.x[i], p.y[i]), p.iteration[i]]);
+                return out;
+            },
+            drag: (px, py) => {
+                const [x, y] = at(px, py);
+                this.moveStart(pickedText(x, perPixel()), pickedText(y, perPixel()));
+            },
+            click: (px, py) => {
+                const [x, y] = at(px, py);
+                const map = this.map;
+                const cell = this.state.map && map.complete() ? map.cellAt(x, y) : null;
+                if (cell) {
+                    const [cx, cy] = this.library.cellStart(map.window, map.size, map.size, cell.row, cell.col);
+                    this.moveStart(num(cx), num(cy));
+                } else {
+                    this.moveStart(pickedText(x, perPixel()), pickedText(y, perPixel()));
+                }
+            },
+            pick: (k) => this.pickIteration(k),
+            pan: (dx, dy, from) => {
+                this.change({ view: panned(from, ...size(), dx, dy) }, false);
+                this.redraw(['plane']);
+            },
+            panned: () => this.state.map && this.update(),
+            zoom: (factor, px, py) => this.zoomBy(factor, px, py),
+        });
+        bindKeys(doc, {
+            plane,
+            line: $('line'),
+            passes: () => (this.session.detail ? cutCount(this.session.detail) : 0),
+            pass: (i) => this.showPass(i),
+            currentPass: () => this.cut,
+            step: (d) => {
+                this.player.pause();
+                this.pickIteration(this.state.it + d);
+            },
+            first: () => this.pickIteration(1),
+            last: () => this.pickIteration(views.lastIteration()),
+            zoom: (factor) => this.zoomBy(factor, plane.clientWidth / 2, plane.clientHeight / 2),
+            toggle: () => (this.player.playing ? this.player.pause() : this.player.play()),
+        });
+    }
+
+    bindButtons() {
+        $('previous-cut').addEventListener('click', () => this.showPass(this.cut - 1));
+        $('next-cut').addEventListener('click', () => this.showPass(this.cut + 1));
+        $('reset-view').addEventListener('click', () => this.change({ view: null }));
+        bindMapInputs(doc, (on, size) => {
+            if (!on) this.map.stop();
+            this.change({ map: on, mapSize: size });
+        });
+        $('pin').addEventListener('click', () => this.pin());
+        $('run-again').addEventListener('click', () => {
+            this.session.failure = '';
+            this.session.params = null;
+            this.update();
+        });
+        bindExplanation(doc, (part) => {
+            this.highlight = part;
+            this.redraw(['plane', 'line', 'convergence']);
+        });
+        bindDownloads(doc, this.runner, this.session, () => this.state);
+        window.addEventListener('resize', () => {
+            if (this.state.map) this.update();
+            this.redraw();
+        });
+        // A hash changed on the open page goes through the same reading as a fresh load.
+        window.addEventListener('hashchange', () => {
+            if (location.hash !== writeHash(this.state)) this.load(location.hash);
+        });
+    }
+
+    // The page's window for its tests and benchmark.
+    probe() {
+        const { plane, views } = this;
+        return pageProbe({
+            state: () => this.state,
+            cut: () => this.cut,
+            session: this.session,
+            map: this.map,
+            pins: this.pins,
+            frames: this.frames,
+            views,
+            runner: this.runner,
+            poolOf: this.poolOf,
+            ensureDetail: () => this.ensureDetail(),
+            clientPoint: (x, y) => {
+                const r = plane.getBoundingClientRect();
+                const [px, py] = toPixel(views.planeWindow(), plane.clientWidth, plane.clientHeight, x, y);
+                return [r.left + px, r.top + py];
+            },
+        });
+    }
+}
+
 async function start() {
     const library = await openLibrary(createExplorer);
-    const runner = new DescentRunner(workerText);
-    let pool = null;
-    const poolOf = () => (pool ??= new WorkerPool(workerText, Math.max(1, navigator.hardwareConcurrency || 4)));
-
-    let state = readHash(location.hash);
-    let params = null; // the numbers of the run shown or asked for
-    let trace = null; // { ...answer, rows } of the run shown
-    let shown = null; // the params of the run shown
-    let detail = null; // the line search of the iteration looked at
-    let cut = 0; // the pass of the search shown
-    let contours = { key: '', lines: [] };
-    const contourLayer = { key: '', canvas: doc.createElement('canvas') };
-    let running = null; // the timer of the "running" note
-    let phases = null; // how long the last rerun took: until its answer came, and to draw it
-
-    const plane = $('plane');
-    const linePlot = $('line');
-    const view = () => state.view ?? HOME_VIEW;
-    const planeWindow = () => windowOf(view(), plane.clientWidth, plane.clientHeight);
-
-    const map = new MapLayer(library, { clear: () => pool?.clear(), add: (m, d) => poolOf().add(m, d) }, () => redraw());
-
-    const inputs = bindInputs($('inputs'), (texts) => {
-        state = { ...state, ...texts };
-        update();
-    });
-
-    function planeScene(width, height) {
-        const key = JSON.stringify([view(), width, height]);
-        if (contours.key !== key) {
-            const gw = GRID;
-            const gh = Math.max(2, Math.round((GRID * height) / width));
-            const values = library.jnGrid(windowOf(view(), width, height), gw, gh);
-            contours = { key, lines: contourLines(values, gw, gh, width, height) };
-        }
-        return {
-            width,
-            height,
-            view: view(),
-            contours: contours.lines,
-            contoursKey: contours.key,
-            layer: contourLayer,
-            mapImage: state.map && map.window ? map.canvas : null,
-            mapWindow: map.window,
-            uoo: params ? params.uoo : Number(state.uoo),
-            points: trace ? trace.rows.map((r) => [r.x, r.y]) : [],
-            picked: trace ? state.it : 0,
-            start: params ? [params.x, params.y] : [Number(state.x), Number(state.y)],
-        };
-    }
-
-    function drawPlaneNow() {
-        const { ctx, width, height } = fit(plane);
-        drawPlane(ctx, planeScene(width, height));
-    }
-
-    function drawLineNow() {
-        const { ctx, width, height } = fit(linePlot);
-        const k = state.it;
-        const ok = trace && detail && detail.k === k && k < trace.rows.length;
-        const row = ok ? trace.rows[k] : null;
-        const from = ok ? [trace.rows[k - 1].x, trace.rows[k - 1].y] : null;
-        drawLine(ctx, { width, height, detail: ok ? detail : null, row, from, cut, line: library.line });
-        const count = ok ? cutCount(detail) : 0;
-        $('iteration-label').textContent = trace ? `iteration ${k} of ${trace.iterations}` : '';
-        $('cut-label').textContent = count ? `pass ${cut + 1} of ${count}` : '';
-        $('iteration-text').textContent = ok
-            ? `From (${from[0]}, ${from[1]}) against the gradient (${row.gx}, ${row.gy}). ` +
-              passText(detail, row, cut, state.search)
-            : '';
-        $('previous-iteration').disabled = !trace || k <= 1;
-        $('next-iteration').disabled = !trace || k >= trace.iterations;
-        $('previous-cut').disabled = !count || cut <= 0;
-        $('next-cut').disabled = !count || cut >= count - 1;
-    }
-
-    let frame = 0;
-    function redraw() {
-        if (frame) return;
-        frame = requestAnimationFrame(() => {
-            frame = 0;
-            drawPlaneNow();
-            drawLineNow();
-            showMapStatus();
-        });
-    }
-
-    function showMapStatus() {
-        const status = $('map-status');
-        const legend = $('plane-legend');
-        if (!state.map || !map.window) {
-            status.textContent = '';
-            legend.textContent =
-                'Contours of Jn, two a decade (blue low, red high). ✕ minima and saddle; dashed: the area Uoo; ■ the end.';
-            return;
-        }
-        const t = map.timing;
-        status.textContent = map.complete()
-            ? `${MAP_SIZE} × ${MAP_SIZE} starts in ${((t.done - t.began) / 1000).toFixed(2)} s`
-            : `computing the map: ${map.rowsDone} of ${MAP_SIZE} rows`;
-        const names = library.destinationNames();
-        const counts = map.counts();
-        const cells = counts.reduce((a, b) => a + b, 0) || 1;
-        const shares = names
-            .map((name, i) => (counts[i] ? `${name} ${((100 * counts[i]) / cells).toFixed(1)}%` : ''))
-            .filter(Boolean)
-            .join(', ');
-        legend.textContent =
-            `descent-map's hues: where each start went (blue (−1, 1), vermilion (1, 1), green elsewhere, grey out of the area, purple stopped, yellow a fault); shade: N, 1 to ${map.top}, log scale. ${shares}. Click a cell to start there.`;
-    }
-
-    function pickIteration(k) {
-        if (!trace) return;
-        const next = Math.min(Math.max(1, k), Math.max(1, trace.iterations));
-        if (next === state.it && detail && detail.k === next) return;
-        state = { ...state, it: next };
-        cut = 0;
-        history.replaceState(null, '', writeHash(state));
-        requestDetail();
-        redraw();
-    }
-
-    function requestDetail() {
-        if (!trace || trace.iterations < 1) return Promise.resolve();
-        const k = Math.min(state.it, trace.iterations);
-        const asked = params;
-        return runner.iteration(asked, k).then((answer) => {
-            if (!answer || asked !== params || k !== state.it) return;
-            detail = answer;
-            cut = Math.min(cut, Math.max(0, cutCount(detail) - 1));
-            drawLineNow();
-        });
-    }
-
-    // Runs the descent of params and shows it; resolves when it is drawn.
-    async function rerun() {
-        const asked = params;
-        clearInterval(running);
-        const began = performance.now();
-        running = setInterval(() => {
-            showWaiting(doc, `Running… ${((performance.now() - began) / 1000).toFixed(1)} s (change a value to stop it)`);
-        }, 200);
-        const answer = await runner.run(asked, state.it);
-        if (asked !== params) return;
-        clearInterval(running);
-        if (!answer) return;
-        const ran = performance.now();
-        trace = { ...answer, rows: traceRows(answer) };
-        shown = asked;
-        showOutcome(doc, trace);
-        if (state.it > trace.iterations) state = { ...state, it: Math.max(1, trace.iterations) };
-        detail = answer.detail && answer.detail.k === state.it ? answer.detail : null;
-        cut = detail ? Math.min(cut, Math.max(0, cutCount(detail) - 1)) : 0;
-        drawPlaneNow();
-        if (detail) drawLineNow();
-        else await requestDetail();
-        phases = { run: ran - began, draw: performance.now() - ran };
-    }
-
-    function update() {
-        history.replaceState(null, '', writeHash(state));
-        const read = library.readFields([state.e, state.h, state.uoo, state.x, state.y]);
-        inputs.mark(read.messages);
-        inputs.place(read.values, read.messages);
-        if (read.messages.some(Boolean)) {
-            // Nothing runs until the marked field is fixed; a run going on is given up.
-            params = null;
-            trace = null;
-            detail = null;
-            clearInterval(running);
-            runner.cancel();
-            showRefused(doc);
-            redraw();
-            return;
-        }
-        const [e, h, uoo, x, y] = read.values;
-        const next = { e, h, uoo, x, y, search: searchNumber(state.search) };
-        if (!params || JSON.stringify(next) !== JSON.stringify(params)) {
-            params = next;
-            rerun();
-        }
-        if (state.map) map.show(params, planeWindow());
-        redraw();
-    }
-
-    function moveStart(xText, yText) {
-        state = { ...state, x: xText, y: yText };
-        inputs.show(state);
-        update();
-    }
-
-    // The plane's pointer: drag the start, click to move it or to pick an
-    // iteration (or, with the map, a cell), drag elsewhere to pan.
-    let gesture = null;
-    const local = (event) => {
-        const r = plane.getBoundingClientRect();
-        return [event.clientX - r.left, event.clientY - r.top];
-    };
-    plane.addEventListener('pointerdown', (event) => {
-        const [px, py] = local(event);
-        const scene = planeScene(plane.clientWidth, plane.clientHeight);
-        const [sx, sy] = toPixel(windowOf(view(), scene.width, scene.height), scene.width, scene.height, ...scene.start);
-        gesture = { x: px, y: py, moved: false, start: Math.hypot(px - sx, py - sy) <= 12, view: view() };
-        plane.setPointerCapture(event.pointerId);
-    });
-    plane.addEventListener('pointermove', (event) => {
-        if (!gesture) return;
-        const [px, py] = local(event);
-        if (!gesture.moved && Math.hypot(px - gesture.x, py - gesture.y) < 4) return;
-        gesture.moved = true;
-        const w = plane.clientWidth;
-        const h = plane.clientHeight;
-        if (gesture.start) {
-            const [x, y] = toPlane(windowOf(view(), w, h), w, h, px, py);
-            const perPixel = view().span / w;
-            moveStart(pickedText(x, perPixel), pickedText(y, perPixel));
-        } else {
-            state = { ...state, view: panned(gesture.view, w, h, px - gesture.x, py - gesture.y) };
-            history.replaceState(null, '', writeHash(state));
-            redraw();
-        }
-    });
-    plane.addEventListener('pointerup', (event) => {
-        if (!gesture) return;
-        const g = gesture;
-        gesture = null;
-        const [px, py] = local(event);
-        const w = plane.clientWidth;
-        const h = plane.clientHeight;
-        if (g.moved) {
-            if (!g.start && state.map) update();
-            return;
-        }
-        // A click: a point of the path picks its iteration.
-        const scene = planeScene(w, h);
-        const pixels = pathPixels(scene);
-        let best = -1;
-        let bestDistance = 7;
-        pixels.forEach(([x, y], i) => {
-            const d = Math.hypot(x - px, y - py);
-            if (i > 0 && d <= bestDistance) {
-                best = i;
-                bestDistance = d;
-            }
-        });
-        if (best > 0) {
-            pickIteration(best);
-            return;
-        }
-        const [x, y] = toPlane(windowOf(view(), w, h), w, h, px, py);
-        const cell = state.map && map.complete() ? map.cellAt(x, y) : null;
-        if (cell) {
-            const [cx, cy] = library.cellStart(map.window, MAP_SIZE, MAP_SIZE, cell.row, cell.col);
-            moveStart(String(cx), String(cy));
-        } else {
-            const perPixel = view().span / w;
-            moveStart(pickedText(x, perPixel), pickedText(y, perPixel));
-        }
-    });
-    plane.addEventListener(
-        'wheel',
-        (event) => {
-            event.preventDefault();
-            const [px, py] = local(event);
-            zoomBy(event.deltaY > 0 ? 1.2 : 1 / 1.2, px, py);
-        },
-        { passive: false },
-    );
-
-    let mapAfterZoom = 0;
-    function zoomBy(factor, px, py) {
-        state = { ...state, view: zoomed(view(), plane.clientWidth, plane.clientHeight, factor, px, py) };
-        history.replaceState(null, '', writeHash(state));
-        redraw();
-        if (state.map) {
-            clearTimeout(mapAfterZoom);
-            mapAfterZoom = setTimeout(update, 250);
-        }
-    }
-
-    // The keyboard: arrows step through the iterations (and, on the plot of
-    // one iteration, through its passes); + and - zoom the plane.
-    doc.addEventListener('keydown', (event) => {
-        const target = event.target;
-        if (target instanceof HTMLInputElement || target instanceof HTMLSelectElement) return;
-        const onLine = target === linePlot;
-        const count = detail ? cutCount(detail) : 0;
-        const step = { ArrowLeft: -1, ArrowRight: 1 }[event.key];
-        if (step && onLine && count) {
-            cut = Math.min(Math.max(0, cut + step), count - 1);
-            drawLineNow();
-        } else if (step || event.key === 'ArrowUp' || event.key === 'ArrowDown') {
-            pickIteration(state.it + (step ?? (event.key === 'ArrowUp' ? 1 : -1)));
-        } else if (event.key === 'Home' || event.key === 'End') {
-            if (onLine && count) {
-                cut = event.key === 'Home' ? 0 : count - 1;
-                drawLineNow();
-            } else if (trace) pickIteration(event.key === 'Home' ? 1 : trace.iterations);
-        } else if ((event.key === '+' || event.key === '-') && target === plane) {
-            zoomBy(event.key === '+' ? 1 / 1.2 : 1.2, plane.clientWidth / 2, plane.clientHeight / 2);
-        } else {
-            return;
-        }
-        event.preventDefault();
-    });
-
-    $('previous-iteration').addEventListener('click', () => pickIteration(state.it - 1));
-    $('next-iteration').addEventListener('click', () => pickIteration(state.it + 1));
-    $('previous-cut').addEventListener('click', () => {
-        cut = Math.max(0, cut - 1);
-        drawLineNow();
-    });
-    $('next-cut').addEventListener('click', () => {
-        cut = Math.min(cut + 1, Math.max(0, cutCount(detail) - 1));
-        drawLineNow();
-    });
-    $('reset-view').addEventListener('click', () => {
-        state = { ...state, view: null };
-        update();
-    });
-    $('map-switch').addEventListener('change', (event) => {
-        state = { ...state, map: event.target.checked };
-        if (!state.map) map.stop();
-        update();
-        showMapStatus();
-    });
-    for (const [id, format, type] of [
-        ['download-csv', 'csv', 'text/csv'],
-        ['download-svg', 'svg', 'image/svg+xml'],
-    ]) {
-        $(id).addEventListener('click', async () => {
-            if (!params) return;
-            const answer = await runner.file(params, format);
-            if (answer) download(doc, `descent-path.${format}`, type, answer.text);
-        });
-    }
-    window.addEventListener('resize', () => {
-        if (state.map) update();
-        redraw();
-    });
-    window.addEventListener('hashchange', () => {
-        if (location.hash === writeHash(state)) return;
-        state = readHash(location.hash);
-        inputs.show(state);
-        $('map-switch').checked = state.map;
-        if (!state.map) map.stop();
-        update();
-    });
-
-    inputs.show(state);
-    $('map-switch').checked = state.map;
-    showMapStatus();
-    update();
-    // The map's workers start once the page has drawn, so that switching the map on is quick.
-    setTimeout(poolOf, 300);
-
-    // For the page's tests and benchmark.
-    window.explorer = {
-        state: () => state,
-        params: () => params,
-        trace: () => trace,
-        detail: () => detail,
-        cut: () => cut,
-        // Resolves once the page shows the run of its inputs with its iteration, or nothing runs.
-        settled: async () => {
-            const done = () =>
-                params === null || (trace && shown === params && (trace.iterations < 1 || (detail && detail.k === state.it)));
-            while (!done()) await new Promise((r) => setTimeout(r, 10));
-        },
-        // The client coordinates of a plane point and of a map cell's centre.
-        clientPoint: (x, y) => {
-            const r = plane.getBoundingClientRect();
-            const [px, py] = toPixel(planeWindow(), plane.clientWidth, plane.clientHeight, x, y);
-            return [r.left + px, r.top + py];
-        },
-        cellStart: (row, col) => library.cellStart(map.window, MAP_SIZE, MAP_SIZE, row, col),
-        mapTiming: () => map.timing,
-        phases: () => phases,
-        mapComplete: () => map.complete(),
-        poolReady: () => (pool ? Promise.all(pool.workers).then(() => true) : Promise.resolve(false)),
-        // Each rerun counts from the request to its worker until the plane
-        // and the iteration are drawn again.
-        benchmark: (count) =>
-            benchmarkReruns(async () => {
-                params = { ...params };
-                await rerun();
-            }, count),
-    };
+    useNumberText(library.numberText);
+    $('formula').innerHTML = currentProblem().formulaHtml;
+    const explorer = new Explorer(library);
+    explorer.load(location.hash);
+    window.explorer = explorer.probe();
     doc.body.dataset.ready = 'true';
 }
 

@@ -76,14 +76,47 @@ export async function launch(binary) {
     await page('Page.enable');
     await page('Runtime.enable');
     const errors = [];
+    const workers = new Map(); // target id -> session id of each worker of the page
     listeners.push((m) => {
+        if (m.sessionId !== sessionId) return;
         if (m.method === 'Runtime.exceptionThrown') errors.push(m.params.exceptionDetails.exception?.description ?? m.params.exceptionDetails.text);
         if (m.method === 'Runtime.consoleAPICalled' && m.params.type === 'error')
             errors.push(m.params.args.map((a) => a.value ?? a.description).join(' '));
+        if (m.method === 'Target.attachedToTarget' && m.params.targetInfo.type === 'worker')
+            workers.set(m.params.targetInfo.targetId, m.params.sessionId);
+        if (m.method === 'Target.detachedFromTarget') for (const [t, s] of workers) if (s === m.params.sessionId) workers.delete(t);
     });
     return {
         page,
         errors,
+        // Every message of the browser, to a listener of the caller's; and a request to it.
+        on(listener) {
+            listeners.push(listener);
+        },
+        send,
+        // Follows the page's workers as they start and end, for memory().
+        async watchWorkers() {
+            await page('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
+        },
+        // The page's JavaScript heap and, for each worker alive, its heap and
+        // the bytes of its WebAssembly memory, all in bytes.
+        async memory() {
+            const { usedSize } = await page('Runtime.getHeapUsage');
+            const each = [];
+            // A worker busy with a run answers once it is done: it is
+            // left out, and its module reports its memory to the page.
+            const within = (promise) => Promise.race([promise, new Promise((r) => setTimeout(() => r(null), 300))]);
+            for (const worker of [...workers.values()]) {
+                try {
+                    const heap = await within(send('Runtime.getHeapUsage', {}, worker));
+                    const wasm = heap && (await within(send('Runtime.evaluate', { expression: 'self.explorerMemory ? self.explorerMemory() : 0', returnByValue: true }, worker)));
+                    each.push(heap && wasm ? { heap: heap.usedSize, wasm: wasm.result.value ?? 0 } : { busy: true });
+                } catch {
+                    // a worker that ended meanwhile
+                }
+            }
+            return { page: usedSize, workers: each };
+        },
         async evaluate(expression) {
             const r = await page('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
             if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
@@ -95,8 +128,17 @@ export async function launch(binary) {
         async open(url) {
             await page('Page.navigate', { url });
         },
-        async screenshot(file) {
-            const { data } = await page('Page.captureScreenshot', { format: 'png' });
+        // The view, or with whole the whole page as long as it is, or the
+        // part of the page of whole = { x, y, width, height }.
+        async screenshot(file, whole = false) {
+            let clip;
+            if (typeof whole === 'object') {
+                clip = { ...whole, scale: 1 };
+            } else if (whole) {
+                const { cssContentSize } = await page('Page.getLayoutMetrics');
+                clip = { x: 0, y: 0, width: cssContentSize.width, height: cssContentSize.height, scale: 1 };
+            }
+            const { data } = await page('Page.captureScreenshot', { format: 'png', ...(clip ? { clip, captureBeyondViewport: true } : {}) });
             fs.writeFileSync(file, Buffer.from(data, 'base64'));
         },
         async click(x, y) {
