@@ -158,7 +158,8 @@ mutation "interval quotient by a negative interval, the wrong corners" $R 'Inter
 mutation "interval sum unrounded" $R 'inline Interval Sum(' 'return {SumDown(x.lo, y.lo), SumUp(x.hi, y.hi)};' \
     'return {x.lo + y.lo, x.hi + y.hi};' lib
 mutation "the smallest magnitude of an interval through 0 is not 0" $R 'double SmallestAbs(' \
-    'if (x.lo <= 0 && x.hi >= 0)' 'if (false)' lib
+    'if (x.lo <= 0 && x.hi >= 0)' 'if (false)' lib \
+    "every caller takes another way where the interval holds 0 before it asks for its smallest magnitude"
 
 # The interval rules of the operations.
 B=src/operation_bounds.h
@@ -228,7 +229,7 @@ mutation "a library function's change without its error" $T 'bool StepMoves(' \
     'gap = 2 * bounds::ErrorOf<Kind>(LargestAbs(range), k);' 'gap = 0;' lib
 mutation "a library function keeps the sign of its exact change" $T 'bool StepMoves(' \
     'constexpr bool keeps = Kind::kRounding != Rounding::kLibrary;' 'constexpr bool keeps = true;' lib \
-    "known: it holds only where the library's function is monotone, which glibc's are wherever a test looked"
+    "known: it holds where the library's function is monotone, as glibc's are wherever we looked (no pair out of order in 10^8 consecutive doubles each)"
 mutation "a step never falls where its exact change may" $T 'bool StepMoves(' \
     'const bool never_falls = keeps && exact.lo >= 0;' 'const bool never_falls = keeps && exact.hi >= 0;' lib
 mutation "a step's change on the grid of its largest magnitude" $T 'Interval StepChange(' \
@@ -257,7 +258,8 @@ mutation "the fall beyond rounding with half the error" $T 'bool TapeCertificate
 mutation "the fall bounded by the upper end of the derivative" $T 'bool TapeCertificate::FallBeyondRounding(' \
     'SumDown(Scaled(ray.g0, fx).lo, Scaled(ray.g1, fy).lo)' 'SumDown(Scaled(ray.g0, fx).hi, Scaled(ray.g1, fy).hi)' lib
 mutation "a library function's last rounding taken as monotone" $T 'bool TapeCertificate::FallBeyondRounding(' \
-    'Kind::kRounding == Rounding::kLibrary ? e[leaves + s].error : carried' 'carried' lib
+    'Kind::kRounding == Rounding::kLibrary ? e[leaves + s].error : carried' 'carried' lib \
+    "known: it holds where the library's function is monotone, as glibc's are wherever we looked (no pair out of order in 10^8 consecutive doubles each)"
 mutation "a whole power one product short" $T 'void TapeCertificate::Lower(' 'for (int i = 2; i < in.k; ++i)' \
     'for (int i = 3; i < in.k; ++i)' lib
 mutation "the chain blind to faults" $T 'TypedChain TapeCertificate::ChainAt(' \
@@ -269,7 +271,8 @@ mutation "the trial point's first coordinate not watched" $T 'TapeCertificate::T
 mutation "the typed proof under the run's traps" $T 'bool TapeCertificate::NoRise(' 'const line::TrapsHeld held;' '' lib
 mutation "the typed proof in any rounding mode" $T 'bool TapeCertificate::NoRise(' ' || !CertificatesHold()' '' lib
 mutation "the typed proof without its finite ranges" $T 'bool TapeCertificate::NoRise(' \
-    'return finite && FallBeyondRounding(ray, lo, hi, D);' 'return FallBeyondRounding(ray, lo, hi, D);' lib
+    'return finite && FallBeyondRounding(ray, lo, hi, D);' 'return FallBeyondRounding(ray, lo, hi, D);' lib \
+    "the second argument encloses every computed value in a finite exact range and error, and refuses a slope over operands widened by their errors wherever a domain's edge or a pole may lie: it proves the values finite alone"
 mutation "the proofs take the gradient given" src/typed_function.cpp 'bool MakeTypedFunction(' \
     'TapeCertificate(t.value, Compile(t.graph, {Derive(t.graph, t.f, Op::kX), Derive(t.graph, t.f, Op::kY)}));' \
     'TapeCertificate(t.value, t.gradient);' lib

@@ -202,6 +202,10 @@ std::vector<HardRay> HardRays()
         {"sin over periods", "sin(x)", 0, 0, true, -1, 0, 0x1p-10, 8, 0, 7000, true},
         {"sin over its maximum", "-sin(x)", 1.5, 0, true, -1, 0, 0x1p-20, 0.0625, 0, 60000, true},
         {"exp falling", "exp(x)", 0, 0, true, 1, 0, 1e-5, 0.5, 0, 40000, false},
+        // exp(x^2) is 1 + 2^-52 at both ends and 1 between, though its
+        // exact change over a step is a fraction of a unit: only its error
+        // bound tells that it may change by one
+        {"exp of a square near 1", "exp(x^2)", -1.5, 0, true, -1, 0, 0x1p-30, 1.5, 16, 16, true},
         {"exp overflowing inside", "exp(x)", 700, 0, true, -10, 0, 1e-3, 1, 0, 999, true},
         {"log falling towards its edge", "log(x)", 1, 0, true, 1, 0, 1e-4, 0.5, 0, 4999, false},
         {"a pole inside", "1/(x^2 - 1)", 0, 0, true, -1, 0, 1e-3, 1, 0, 999, true},
@@ -246,21 +250,24 @@ TEST(TypedNoRise, RefusesTheStretchesAtTheEdgeOfJnsBounds)
 }
 
 // A gradient given wrong moves the descent elsewhere, but the proofs take
-// the function's own: along a ray that crosses the minimum of (x - 1)^2, the
-// given gradient says it falls all the way, and a proof that believed it
-// would certify the rise behind the minimum.
+// the function's own: along a ray that crosses the minimum of (x - 1.5)^2
+// inside one binade of step lengths, the given gradient says it falls all
+// the way, and a proof that believed it would certify the rise behind the
+// minimum.
 TEST(TypedNoRise, TakesTheDerivedGradientNotTheGivenOne)
 {
-    const TypedObjective& f = Objective("(x - 1)^2", "-1; 0");
-    const TypedRay J = RayFrom(f, 0, 0);  // along +x: falls to x = 1, rises after
+    const TypedObjective& f = Objective("(x - 1.5)^2", "-1; 0");
+    const TypedRay J = RayFrom(f, 0, 0);  // along +x: falls to x = 1.5, rises after
     ASSERT_EQ(J.g0, -1);
-    const double D = 0x1p-20, lo = 0.75;
-    const long m = StepsBelow(lo, D, 1.25);
+    const double D = 0x1p-20, lo = 1.25;
+    const long m = StepsBelow(lo, D, 1.75);
+    const double hi = lo + static_cast<double>(m) * D;
     ASSERT_NE(FirstRise(J, lo, D, m), -1);
-    ASSERT_GE(J(lo), J(lo + static_cast<double>(m) * D));
-    EXPECT_FALSE(J.NoRise(J.ChainAt(lo), J.ChainAt(lo + static_cast<double>(m) * D), D));
+    ASSERT_GE(J(lo), J(hi));
+    ASSERT_TRUE(WellFormedStretch(lo, hi, D));
+    EXPECT_FALSE(J.NoRise(J.ChainAt(lo), J.ChainAt(hi), D));
     // Before the minimum it falls, and the proof says so.
-    EXPECT_TRUE(Certified(J, 0.5, D, StepsBelow(0.5, D, 0.75)));
+    EXPECT_TRUE(Certified(J, 1, D, StepsBelow(1, D, 1.25)));
 }
 
 TEST(TypedNoRise, NeverCertifiesARiseOnRandomFunctions)
