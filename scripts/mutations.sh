@@ -195,7 +195,8 @@ mutation "the computed difference's lower end from the wrong corner" $B 'struct 
 mutation "the computed product from two corners" $B 'struct Mul {' \
     'return {std::min({c[0], c[1], c[2], c[3]}), std::max({c[0], c[1], c[2], c[3]})};' \
     'return {std::min(c[0], c[3]), std::max(c[0], c[3])};' lib
-mutation "a quotient by an interval through 0" $B 'struct Div {' 'if (HoldsZero(b))' 'if (false)' lib
+mutation "a quotient by an interval through 0" $B 'struct Div {' 'if (HoldsZero(b))' 'if (false)' lib \
+    "the quotient of corners then comes out with its ends out of order or not finite, which refuses, but for a dividend of [0, 0], whose slope by the divisor still refuses"
 mutation "the slope of a quotient by its divisor without its sign" $B 'struct Div {' \
     'return Negated(Quotient(a, Square(b)));' 'return Quotient(a, Square(b));' lib
 mutation "a computed even power through zero not from 0" $B 'struct PowInt {' \
