@@ -2,12 +2,17 @@
 // line and a level line, the golden-section search, whole descents of the
 // workloads the benchmark script times as whole runs, on the built-in Jn
 // and on Jn typed, the short scans of a map's descents, and the default
-// descent with each width of vector the processor offers.
+// descent with each width of vector the processor offers; then the typed
+// workloads of bench/typed_workloads.txt along the typed ray.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "min_lib1.h"
 #ifdef DESCENT_BENCH_MAP
@@ -90,6 +95,38 @@ void Descent(benchmark::State& state, double e, double h, double Uoo, double x, 
     state.counters["evaluations"] = static_cast<double>(made);
 }
 
+// The typed function of the text, for the whole run of the benchmark.
+const TypedObjective* Typed(const char* text)
+{
+    static std::vector<std::unique_ptr<TypedObjective>> all;
+    std::unique_ptr<TypedObjective> f;
+    std::string error;
+    if (!ReadObjective(text, std::nullopt, f, error) || !f) {
+        std::fprintf(stderr, "%s: %s\n", text, error.c_str());
+        std::exit(1);
+    }
+    all.push_back(std::move(f));
+    return all.back().get();
+}
+
+// A whole descent of a typed function along the typed ray.
+void TypedDescent(benchmark::State& state, const TypedObjective* f, double e, double h, double Uoo, double x, double y)
+{
+    std::uint64_t made = 0, method = 0;
+    for (auto _ : state) {
+        RunContext r;
+        r.objective = f;
+        r.p = Params{e, h, Uoo, {x, y}};
+        double end[2];
+        Descend<TypedRay>(r, r.p.u0, end);
+        benchmark::DoNotOptimize(end);
+        made = r.work.made;
+        method = r.work.method;
+    }
+    state.counters["evaluations"] = static_cast<double>(made);
+    state.counters["plain"] = static_cast<double>(method);
+}
+
 // The default descent with the walk's vectors of one width.
 void DescentOfWidth(benchmark::State& state, int width)
 {
@@ -164,6 +201,23 @@ int main(int argc, char** argv)
     RegisterBenchmark("MapStarts/ray", MapStarts<Ray>)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("MapStarts/typed", MapStarts<TypedRay>)->Unit(benchmark::kMillisecond);
 #endif
+    // The typed workloads, as bench/typed_workloads.txt has them.
+    struct TypedWorkload {
+        const char* name;
+        const char* f;
+        double e, h, Uoo, x, y;
+    };
+    const TypedWorkload typed[] = {
+        {"falling125", "(y - x^2)^2 + (1.25 - x^2)^2", 1e-6, 1e-5, 1000, 1e-6, 0},
+        {"rosenbrock", "(1 - x)^2 + 100*(y - x^2)^2", 1e-6, 1e-7, 100, -1.2, 1},
+        {"himmelblau", "(x^2 + y - 11)^2 + (x + y^2 - 7)^2", 1e-6, 1e-8, 1000, 0.01, -0.2},
+        {"bowl", "x^2 + 10*y^2", 1e-6, 1e-7, 1000, 5, 1},
+        {"falling125-far", "(y - x^2)^2 + (1.25 - x^2)^2", 1e-6, 1e-10, 1000, 1e-6, 0},
+    };
+    for (const TypedWorkload& w : typed)
+        RegisterBenchmark((std::string("TypedDescent/") + w.name).c_str(), TypedDescent, Typed(w.f), w.e, w.h, w.Uoo,
+                          w.x, w.y)
+            ->Unit(benchmark::kMicrosecond);
     const char* const widths[] = {"sse2", "avx2", "avx512"};
     for (int width = 0; width < BlockWidths() && BlockWidths() > 1; ++width)
         RegisterBenchmark((std::string("Descent/default/ray/") + widths[width]).c_str(), DescentOfWidth, width)

@@ -2,7 +2,9 @@
 // baseline that the benchmarks compare the program with. Every evaluation of
 // the line function takes the gradient afresh; the scan walks every point;
 // nothing is skipped and nothing is guarded. It reads the five numbers with
-// scanf and prints the same dialogue and result line as descent.
+// scanf and prints the same dialogue and result line as descent. Built with
+// DESCENT_TRANSCRIBED, the header of a typed function, it minimises that
+// function as descent --function does.
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +12,15 @@ double e = 0.000001, h = 0.001, Uoo = 1000, u0[2] = {7, 1};
 int N = 0;
 double uz = 0, um[2] = {0, 0}, Null[2] = {0, 0}, a = 0, b = 1000;
 
+#ifdef DESCENT_TRANSCRIBED
+// A typed function and its gradient, written as C by the program's own
+// printer (bench/transcription_function.cpp), in place of Jn.
+#include DESCENT_TRANSCRIBED
+
+double Jn(const double* x) { return TypedF(x[0], x[1]); }
+
+void Jg(const double* x, double* g) { TypedG(x[0], x[1], g); }
+#else
 double Jn(const double* x)
 {
     return (x[1] - x[0] * x[0]) * (x[1] - x[0] * x[0]) + (1 - x[0] * x[0]) * (1 - x[0] * x[0]);
@@ -20,6 +31,7 @@ void Jg(const double* x, double* g)
     g[0] = -4 * x[0] * (x[1] - x[0] * x[0]) - 4 * x[0] * (1 - x[0] * x[0]);
     g[1] = (x[1] - x[0] * x[0]) * 2;
 }
+#endif
 
 double J(double alf, const double* u)
 {

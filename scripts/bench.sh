@@ -8,6 +8,10 @@
 # First the in-process benchmarks of the searches and of whole descents, then
 # the CPU time of whole runs as the kernel accounts it, alternating the
 # program with each baseline, with the ratio program/baseline of each pair.
+# Then the typed workloads of bench/typed_workloads.txt, descent --function
+# against the transcription with that function and its derived gradient
+# compiled in as C, the same way; a workload whose name ends in "-far" is
+# timed alone.
 # Usage: bash scripts/bench.sh [pairs per workload, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,3 +70,33 @@ for w in "${workloads[@]}"; do
     echo "  transcription  $(stats "${t_times[@]}")   program/transcription $(stats "${to_t[@]}")"
     echo "  plain build    $(stats "${p_times[@]}")   program/plain build   $(stats "${to_p[@]}")"
 done
+
+echo
+echo "typed functions, whole runs against the transcription with the function compiled in, CPU seconds, $pairs pairs each; min median max"
+while IFS='|' read -r name e h uoo x y f; do
+    [[ -z $name || $name == \#* ]] && continue
+    printf '%s\n%s\n%s\n%s\n%s\n' "$e" "$h" "$uoo" "$x" "$y" >"$inputs/typed-$name"
+    if [[ $name == *-far ]]; then
+        o_times=()
+        for ((i = 0; i < pairs; i++)); do
+            o_times+=("$("$cputime" 1 "$inputs/typed-$name" "$program" --function "$f")")
+        done
+        echo "$name ($f; e=$e h=$h Uoo=$uoo u0=($x, $y)), the program alone:"
+        echo "  program        $(stats "${o_times[@]}")   result: $("$program" --function "$f" <"$inputs/typed-$name" | tail -n 1)"
+        continue
+    fi
+    typed_transcription=./build-bench/bench/transcription_$name
+    if ! cmp -s <("$program" --function "$f" <"$inputs/typed-$name") <("$typed_transcription" <"$inputs/typed-$name"); then
+        echo "$name: the program and its transcription print different results" >&2
+        exit 1
+    fi
+    to_t=() t_times=() o_times=()
+    for ((i = 0; i < pairs; i++)); do
+        t=$("$cputime" 1 "$inputs/typed-$name" "$typed_transcription")
+        o=$("$cputime" 1 "$inputs/typed-$name" "$program" --function "$f")
+        t_times+=("$t") o_times+=("$o") to_t+=("$(ratio "$o" "$t")")
+    done
+    echo "$name ($f; e=$e h=$h Uoo=$uoo u0=($x, $y)):"
+    echo "  program        $(stats "${o_times[@]}")"
+    echo "  transcription  $(stats "${t_times[@]}")   program/transcription $(stats "${to_t[@]}")"
+done <bench/typed_workloads.txt

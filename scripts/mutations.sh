@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Weakens the proofs of the scan and the guards around them, one small change
-# at a time, in a copy of the tree, and shows that the tests notice each one:
-# every change is built and the tests it concerns are run; a change that no
-# test fails on is reported. The working tree is never touched.
+# Weakens the proofs of the scan (Jn's, and those over a typed function's
+# tape with the interval rules they rest on) and the guards around them, one
+# small change at a time, in a copy of the tree, and shows that the tests
+# notice each one: every change is built and the tests it concerns are run;
+# a change that no test fails on is reported. The working tree is never
+# touched.
 #
 # Each mutation names a file, an anchor (a piece of text the change must come
 # after, such as the head of a function), the expression it replaces and its
@@ -13,7 +15,7 @@
 # Usage: bash scripts/mutations.sh [PATTERN]
 #   PATTERN: an extended regular expression; only mutations whose name matches run.
 # Exits 1 when a mutation that should be caught survives, no longer applies or
-# does not build. Takes about 20 minutes on 8 cores.
+# does not build. Takes about an hour and a half on 8 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh g++ cmake make libgtest-dev libexpat1-dev libmpfr-dev librsvg2-bin parallel
@@ -141,6 +143,140 @@ mutation "NoRise: the changes of A and B added unrounded" $C 'bool NoRise(' 'Sum
 mutation "NoRise without the finite range of J" $C 'bool NoRise(' 'if (!std::isfinite(r.J.hi))' 'if (false)' lib \
     "with coordinates within 2^240 (Moderate) every range stays below 2^963, so the range of J is always finite"
 mutation "certificates on rays up to 2^500" $C 'constexpr double kModerate' '0x1p240' '0x1p500' lib
+
+# The directed roundings the typed functions' proofs add.
+mutation "DivDown returns the rounded quotient" $R 'double DivDown(' 'return Down(q);' 'return q;' lib
+mutation "DivUp returns the rounded quotient" $R 'double DivUp(' 'return Up(q);' 'return q;' lib
+mutation "DivDown: an underflow of opposite signs gives 0" $R 'double DivDown(' ': -kEta;' ': 0;' lib
+mutation "DivUp: an underflow of equal signs gives 0" $R 'double DivUp(' '? 0 : kEta;' '? 0 : 0;' lib
+mutation "SqrtDown without its Down" $R 'double SqrtDown(' 'Down(std::sqrt(x))' 'std::sqrt(x)' lib
+mutation "SqrtUp without its Up" $R 'double SqrtUp(' 'return Up(std::sqrt(x));' 'return std::sqrt(x);' lib
+mutation "interval quotient by a positive interval, the wrong corners" $R 'Interval Quotient(' \
+    'return {DivDown(x.lo, y.hi), DivUp(x.hi, y.lo)};' 'return {DivDown(x.lo, y.lo), DivUp(x.hi, y.hi)};' lib
+mutation "interval quotient by a negative interval, the wrong corners" $R 'Interval Quotient(' \
+    'return {DivDown(x.hi, y.hi), DivUp(x.lo, y.lo)};' 'return {DivDown(x.hi, y.lo), DivUp(x.lo, y.hi)};' lib
+mutation "interval sum unrounded" $R 'inline Interval Sum(' 'return {SumDown(x.lo, y.lo), SumUp(x.hi, y.hi)};' \
+    'return {x.lo + y.lo, x.hi + y.hi};' lib
+mutation "the smallest magnitude of an interval through 0 is not 0" $R 'double SmallestAbs(' \
+    'if (x.lo <= 0 && x.hi >= 0)' 'if (false)' lib \
+    "every caller takes another way where the interval holds 0 before it asks for its smallest magnitude"
+
+# The interval rules of the operations.
+B=src/operation_bounds.h
+mutation "a library value enclosed without its error" $B 'Interval AroundLibraryValue(' \
+    'return {SumDown(c, -error), SumUp(c, error)};' 'return {c, c};' lib
+mutation "a library value enclosed within a quarter of its error" $B 'Interval AroundLibraryValue(' \
+    'ulps * 0x1p-51' 'ulps * 0x1p-53' lib
+mutation "a library function's error bound of half its ulps" $B 'inline double ErrorOf(' 'Kind::kUlps * 0x1p-52' \
+    'Kind::kUlps * 0x1p-53' lib
+mutation "a rounding to nearest errs by a quarter unit" $B 'inline double ErrorOf(' 'TimesUp(0x1p-53, m), kEta)' \
+    'TimesUp(0x1p-54, m), kEta)' lib
+mutation "a whole power errs as one rounding" $B 'inline double ErrorOf(' '1.01 * (k - 1) * 0x1p-53' '0x1p-53' lib
+mutation "the library's bounds at 1 ulp" $B 'struct LibraryKind' 'static constexpr int kUlps = n;' \
+    'static constexpr int kUlps = 1;' lib
+mutation "a library function's computed values not widened" $B 'inline Interval ComputedOf(' \
+    'return {SumDown(r.lo, -e), SumUp(r.hi, e)};' 'return r;' lib \
+    "known: the enclosures of the exact ends already widen the library's values by twice the bound; no box found where one bound more matters"
+mutation "the exact power's lower bound rounded up" $B 'inline double PowerDown(' 'p = MulDown(p, x);' \
+    'p = MulUp(p, x);' lib
+mutation "an even power through zero not from 0" $B 'inline Interval WholePowerRange(' \
+    'return {0, PowerUp(std::max(-a.lo, a.hi), k)};' 'return {PowerDown(a.hi, k), PowerUp(std::max(-a.lo, a.hi), k)};' lib
+mutation "an odd power of a negative interval, the ends swapped" $B 'inline Interval WholePowerRange(' \
+    'return {-PowerUp(-a.lo, k), -PowerDown(-a.hi, k)};' 'return {-PowerDown(-a.hi, k), -PowerUp(-a.lo, k)};' lib
+mutation "the multiples of pi looked for from one too high" $B 'inline void MultiplesOfPi(' \
+    'std::floor(a.lo / kPiLow - phase) - 1' 'std::floor(a.lo / kPiLow - phase) + 1' lib
+mutation "sin and cos without the extremes they cross" $B 'inline Interval PeriodicRange(' \
+    'r = Hull(r, Point(extreme));' '(void)extreme;' lib
+mutation "sin and cos up to 2^60" $B 'inline constexpr double kPeriodicLimit' '0x1p26' '0x1p60' lib
+mutation "the computed sum's upper end from the lower" $B 'struct Add {' '{a.lo + b.lo, a.hi + b.hi}' \
+    '{a.lo + b.lo, a.hi + b.lo}' lib
+mutation "the computed difference's lower end from the wrong corner" $B 'struct Sub {' '{a.lo - b.hi, a.hi - b.lo}' \
+    '{a.lo - b.lo, a.hi - b.lo}' lib
+mutation "the computed product from two corners" $B 'struct Mul {' \
+    'return {std::min({c[0], c[1], c[2], c[3]}), std::max({c[0], c[1], c[2], c[3]})};' \
+    'return {std::min(c[0], c[3]), std::max(c[0], c[3])};' lib
+mutation "a quotient by an interval through 0" $B 'struct Div {' 'if (HoldsZero(b))' 'if (false)' lib \
+    "the quotient of corners then comes out with its ends out of order or not finite, which refuses, but for a dividend of [0, 0], whose slope by the divisor still refuses"
+mutation "the slope of a quotient by its divisor without its sign" $B 'struct Div {' \
+    'return Negated(Quotient(a, Square(b)));' 'return Quotient(a, Square(b));' lib
+mutation "a computed even power through zero not from 0" $B 'struct PowInt {' \
+    'return {0, std::max(at_lo, at_hi)};' 'return {std::min(at_lo, at_hi), std::max(at_lo, at_hi)};' lib
+mutation "the slope of a whole power without its exponent" $B 'struct PowInt {' \
+    'return Scaled(k, WholePowerRange(a, k - 1));' 'return WholePowerRange(a, k - 1);' lib
+mutation "sgn's slope across 0 taken as 0" $B 'struct Sgn {' 'if (HoldsZero(a))' 'if (false)' lib
+mutation "abs's slope always 1" $B 'struct Abs {' 'return Sgn::Range(a, b, k);' 'return {1, 1};' lib
+mutation "exp's range read backwards" $B 'struct Exp {' 'Increasing(LibraryExp' 'Decreasing(LibraryExp' lib
+mutation "cos's slope without its sign" $B 'struct Cos {' \
+    'return Negated(PeriodicRange(LibrarySin, a, 0.5, UlpsOf(Op::kSin)));' \
+    'return PeriodicRange(LibrarySin, a, 0.5, UlpsOf(Op::kSin));' lib
+mutation "tan across a pole" $B 'struct Tan {' 'if (pole)' 'if (false)' lib
+mutation "atan's slope without the 1" $B 'struct Atan {' 'Quotient({1, 1}, Sum({1, 1}, Square(a)))' \
+    'Quotient({1, 1}, Square(a))' lib
+mutation "cosh through 0 from the lower end's value" $B 'inline Interval CoshRange(' 'return {1,' \
+    'return {AroundLibraryValue(LibraryCosh(a.lo), ulps).lo,' lib
+mutation "tanh's slope not clamped to 1" $B 'struct Tanh {' 'Clamped({SumDown(1, -t2.hi), SumUp(1, -t2.lo)}, 0, 1)' \
+    'Clamped({SumDown(1, -t2.hi), SumUp(1, -t2.lo)}, 0, 0.5)' lib
+mutation "pow's range from one exponent" $B 'struct Pow {' 'for (double y : {b.lo, b.hi})' 'for (double y : {b.lo})' lib
+mutation "pow's slope by its base at the exponent itself" $B 'struct Pow {' \
+    'Range(a, {SumDown(b.lo, -1), SumUp(b.hi, -1)}, k)' 'Range(a, b, k)' lib
+
+# The proofs over the tape.
+T=src/tape_certificate.cpp
+mutation "a step's change without the change of its rounding" $T 'Interval StepChange(' \
+    'Interval c{SumDown(exact.lo, -gap), SumUp(exact.hi, gap)};' 'Interval c{exact.lo, exact.hi};' lib
+mutation "a rounding's change of half a unit" $T 'bool StepMoves(' ': Ulp(LargestAbs(range));' \
+    ': Ulp(LargestAbs(range)) / 2;' lib
+mutation "a library function's change without its error" $T 'bool StepMoves(' \
+    'gap = 2 * bounds::ErrorOf<Kind>(LargestAbs(range), k);' 'gap = 0;' lib
+mutation "a library function keeps the sign of its exact change" $T 'bool StepMoves(' \
+    'constexpr bool keeps = Kind::kRounding != Rounding::kLibrary;' 'constexpr bool keeps = true;' lib \
+    "known: it holds where the library's function is monotone, as glibc's are wherever we looked (no pair out of order in 10^8 consecutive doubles each)"
+mutation "a step never falls where its exact change may" $T 'bool StepMoves(' \
+    'const bool never_falls = keeps && exact.lo >= 0;' 'const bool never_falls = keeps && exact.hi >= 0;' lib
+mutation "a step's change on the grid of its largest magnitude" $T 'Interval StepChange(' \
+    'Ulp(SmallestAbs(range))' 'Ulp(LargestAbs(range))' lib
+mutation "a step's change larger than its range is wide" $T 'Interval StepChange(' 'c.hi = std::min(c.hi, width);' \
+    'c.hi = std::min(c.hi, 2 * width);' lib \
+    "a bound twice the width only widens the change: the proof holds less often, never wrongly"
+mutation "a sum absorbed towards zero at half the spacing" $T 'bool Absorbs(' '(away ? 2 : 4)' '(away ? 2 : 2)' lib
+mutation "a sum absorbed away from zero at the whole spacing" $T 'bool Absorbs(' '(away ? 2 : 4)' '(away ? 1 : 4)' lib
+mutation "every absorbed term taken as moving away from zero" $T 'bool StepMoves(' \
+    'const bool away = (a.range.lo >= 0 && addend.lo >= 0) || (a.range.hi <= 0 && addend.hi <= 0);' \
+    'const bool away = true;' lib
+mutation "a difference's change taken as a sum's" $T 'Interval ExactChange(' 'c = Difference(a.change, b.change);' \
+    'c = Sum(a.change, b.change);' lib
+mutation "a step whose first operand is still taken as still" $T 'bool TapeCertificate::ChangesCannotRise(' \
+    'if (Fixed(a.change) && (arity < 2 || Fixed(b.change))) {' 'if (Fixed(a.change)) {' lib
+mutation "J that moves one way certified whatever its ends" $T 'bool TapeCertificate::ChangesCannotRise(' \
+    '(J.change.lo >= 0 && lo.J >= hi.J)' '(J.change.lo >= 0)' lib \
+    "NoRise tests lo.J >= hi.J before it calls the first argument"
+mutation "the operands' errors not carried" $T 'bool StepErrors(' \
+    'carried = AddUp(carried, TimesUp(LargestAbs(slope), error));' 'carried = 0;' lib
+mutation "a step's value without its own rounding error" $T 'bool StepErrors(' \
+    'out = {exact, AddUp(carried, bounds::ErrorOf<Kind>(magnitude, k))};' 'out = {exact, carried};' lib
+mutation "the fall beyond rounding with half the error" $T 'bool TapeCertificate::FallBeyondRounding(' \
+    'return MulDown(D, r) >= AddUp(before_rounding, before_rounding);' 'return MulDown(D, r) >= before_rounding;' lib
+mutation "the fall bounded by the upper end of the derivative" $T 'bool TapeCertificate::FallBeyondRounding(' \
+    'SumDown(Scaled(ray.g0, fx).lo, Scaled(ray.g1, fy).lo)' 'SumDown(Scaled(ray.g0, fx).hi, Scaled(ray.g1, fy).hi)' lib
+mutation "a library function's last rounding taken as monotone" $T 'bool TapeCertificate::FallBeyondRounding(' \
+    'Kind::kRounding == Rounding::kLibrary ? e[leaves + s].error : carried' 'carried' lib \
+    "known: it holds where the library's function is monotone, as glibc's are wherever we looked (no pair out of order in 10^8 consecutive doubles each)"
+mutation "a whole power one product short" $T 'void TapeCertificate::Lower(' 'for (int i = 2; i < in.k; ++i)' \
+    'for (int i = 3; i < in.k; ++i)' lib
+mutation "the chain blind to faults" $T 'TypedChain TapeCertificate::ChainAt(' \
+    'fault = fault || (s.watched && !std::isfinite(value));' 'fault = false;' lib
+mutation "the trial point's coordinates not watched" $T 'TapeCertificate::TapeCertificate(' \
+    'line_.steps.push_back({op, 0, watched, a, b});' 'line_.steps.push_back({op, 0, false, a, b});' lib
+mutation "the trial point's first coordinate not watched" $T 'TapeCertificate::TapeCertificate(' \
+    'push(Op::kSub, 1, q0, true)' 'push(Op::kSub, 1, q0, false)' lib
+mutation "the typed proof under the run's traps" $T 'bool TapeCertificate::NoRise(' 'const line::TrapsHeld held;' '' lib
+mutation "the typed proof in any rounding mode" $T 'bool TapeCertificate::NoRise(' ' || !CertificatesHold()' '' lib
+mutation "the typed proof without its finite ranges" $T 'bool TapeCertificate::NoRise(' \
+    'return finite && FallBeyondRounding(ray, lo, hi, D);' 'return FallBeyondRounding(ray, lo, hi, D);' lib \
+    "the second argument encloses every computed value in a finite exact range and error, and refuses a slope over operands widened by their errors wherever a domain's edge or a pole may lie: it proves the values finite alone"
+mutation "the proofs take the gradient given" src/typed_function.cpp 'bool MakeTypedFunction(' \
+    'TapeCertificate(t.value, Compile(t.graph, {Derive(t.graph, t.f, Op::kX), Derive(t.graph, t.f, Op::kY)}));' \
+    'TapeCertificate(t.value, t.gradient);' lib
 
 Y=src/ray.h
 mutation "CannotFault always true" $Y 'bool CannotFault(' 'return Exponent(u0) <= 248' \

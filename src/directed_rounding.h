@@ -87,6 +87,33 @@ inline double MulUp(double a, double b)
     return std::signbit(a) != std::signbit(b) ? 0 : kEta;
 }
 
+// Bounds of the exact quotient a/b, b not zero: one step beyond the rounded
+// quotient, and a quotient that underflows to zero keeps its known sign.
+inline double DivDown(double a, double b)
+{
+    if (a == 0)
+        return 0;
+    double q = a / b;
+    if (q != 0)
+        return Down(q);
+    return std::signbit(a) == std::signbit(b) ? 0 : -kEta;
+}
+
+inline double DivUp(double a, double b)
+{
+    if (a == 0)
+        return 0;
+    double q = a / b;
+    if (q != 0)
+        return Up(q);
+    return std::signbit(a) != std::signbit(b) ? 0 : kEta;
+}
+
+// Bounds of the exact square root of x >= 0, one step beyond the rounded
+// root; the lower bound is never below zero.
+inline double SqrtDown(double x) { return std::max(0.0, Down(std::sqrt(x))); }
+inline double SqrtUp(double x) { return Up(std::sqrt(x)); }
+
 // Upper bounds of the exact sum and product of two bounds that are not
 // negative, widened by one step whether or not the operation was exact.
 inline double AddUp(double a, double b) { return Up(a + b); }
@@ -134,6 +161,38 @@ inline Interval Square(Interval x)
 }
 
 inline double LargestAbs(Interval x) { return std::max(std::fabs(x.lo), std::fabs(x.hi)); }
+
+// The smallest magnitude in x: 0 where x holds 0.
+inline double SmallestAbs(Interval x)
+{
+    if (x.lo <= 0 && x.hi >= 0)
+        return 0;
+    return std::min(std::fabs(x.lo), std::fabs(x.hi));
+}
+
+// The smallest interval that holds both.
+inline Interval Hull(Interval x, Interval y) { return {std::min(x.lo, y.lo), std::max(x.hi, y.hi)}; }
+
+// Bounds of the exact sum of two intervals.
+inline Interval Sum(Interval x, Interval y) { return {SumDown(x.lo, y.lo), SumUp(x.hi, y.hi)}; }
+
+// Bounds of the exact quotient of two intervals; y must not hold 0. Where
+// the signs are fixed, two corners bound it, as for the product.
+inline Interval Quotient(Interval x, Interval y)
+{
+    if (y.lo > 0) {
+        if (x.lo >= 0)
+            return {DivDown(x.lo, y.hi), DivUp(x.hi, y.lo)};
+        if (x.hi <= 0)
+            return {DivDown(x.lo, y.lo), DivUp(x.hi, y.hi)};
+        return {DivDown(x.lo, y.lo), DivUp(x.hi, y.lo)};
+    }
+    if (x.lo >= 0)
+        return {DivDown(x.hi, y.hi), DivUp(x.lo, y.lo)};
+    if (x.hi <= 0)
+        return {DivDown(x.hi, y.lo), DivUp(x.lo, y.hi)};
+    return {DivDown(x.hi, y.hi), DivUp(x.lo, y.hi)};
+}
 
 // Rounds a bound of a per-step change onto the multiples of unit (a power of
 // two) that every change of the node is: inward, since no change lies

@@ -32,7 +32,15 @@ inline constexpr int kMaxWholePower = 64;    // u^k is a chain of products up to
 //   value   the operation on doubles, rounded once, as C computes it
 //   rule    its derivative, built by the Deriver d from the operands u and w,
 //           their derivatives du and dw, and n, the node itself; see below
-//   bounds  its interval extension with directed rounding (not given yet)
+//   bounds  how its computed value relates to its exact value on the same
+//           operands, for the interval extension with directed rounding
+//           named for the operation in operation_bounds.cpp, which encloses
+//           its exact values, slopes and errors over intervals of its
+//           operands for the proofs that a scan cannot rise: Exact, it is
+//           the exact value; Nearest, the exact value rounded once to nearest
+//           (a whole power: each of its products); Library(n), the C
+//           library's function, within n units in the last place of the
+//           exact value; Leaf for the leaves
 //
 // The derivative rules, for a derivative by x or y. A derivative is the
 // structural Zero where the subtree does not depend on the variable, and an
@@ -67,35 +75,35 @@ inline constexpr int kMaxWholePower = 64;    // u^k is a chain of products up to
 // 0 + a -> a (the sign of a zero), a*0 -> 0 (inf*0 is NaN), nor a swap of
 // operands.
 // clang-format off
-#define DESCENT_OPERATIONS(OP)                                                                                        \
-    /* name    text    arity lanes     faults value             rule                                         bounds */ \
-    OP(Const,  "",     0,    Vector,   No,    c,                d.Zero(),                                    None)     \
-    OP(X,      "x",    0,    Vector,   No,    x,                d.Unit(Op::kX),                              None)     \
-    OP(Y,      "y",    0,    Vector,   No,    y,                d.Unit(Op::kY),                              None)     \
-    OP(Add,    "+",    2,    Vector,   Yes,   a + b,            d.Add(du, dw),                               None)     \
-    OP(Sub,    "-",    2,    Vector,   Yes,   a - b,            d.Sub(du, dw),                               None)     \
-    OP(Mul,    "*",    2,    Vector,   Yes,   a * b,            d.Add(d.Mul(du, w), d.Mul(u, dw)),           None)     \
-    OP(Div,    "/",    2,    Vector,   Yes,   a / b,            d.Sub(d.Div(du, w),                                    \
-                                                                     d.Div(d.Mul(u, dw), d.Mul(w, w))),     None)     \
-    OP(Neg,    "-",    1,    Vector,   No,    -a,               d.Neg(du),                                   None)     \
+#define DESCENT_OPERATIONS(OP)                                                                                       \
+    /* name    text    arity lanes     faults value             rule                                       bounds */ \
+    OP(Const,  "",     0,    Vector,   No,    c,                d.Zero(),                                  Leaf)     \
+    OP(X,      "x",    0,    Vector,   No,    x,                d.Unit(Op::kX),                            Leaf)     \
+    OP(Y,      "y",    0,    Vector,   No,    y,                d.Unit(Op::kY),                            Leaf)     \
+    OP(Add,    "+",    2,    Vector,   Yes,   a + b,            d.Add(du, dw),                             Nearest)  \
+    OP(Sub,    "-",    2,    Vector,   Yes,   a - b,            d.Sub(du, dw),                             Nearest)  \
+    OP(Mul,    "*",    2,    Vector,   Yes,   a * b,            d.Add(d.Mul(du, w), d.Mul(u, dw)),         Nearest)  \
+    OP(Div,    "/",    2,    Vector,   Yes,   a / b,            d.Sub(d.Div(du, w),                                  \
+                                                                     d.Div(d.Mul(u, dw), d.Mul(w, w))),    Nearest)  \
+    OP(Neg,    "-",    1,    Vector,   No,    -a,               d.Neg(du),                                 Exact)    \
     OP(PowInt, "^",    1,    Vector,   Yes,   WholePower(a, k), d.Mul(d.Mul(d.Const(k), d.PowInt(u, k - 1)),         \
-                                                                     du),                                   None)     \
-    OP(Pow,    "^",    2,    Lanewise, Yes,   std::pow(a, b),                                                          \
-      dw == kZero ? d.Mul(d.Mul(w, d.Pow(u, d.Sub(w, d.Const(1)))), du)                                               \
-      : du == kZero ? d.Mul(d.Mul(n, d.Log(u)), dw)                                                                   \
-      : d.Mul(n, d.Add(d.Mul(dw, d.Log(u)), d.Div(d.Mul(w, du), u))),                                       None)     \
-    OP(Sqrt,   "sqrt", 1,    Lanewise, Yes,   std::sqrt(a),     d.Div(du, d.Mul(d.Const(2), n)),             None)     \
-    OP(Abs,    "abs",  1,    Lanewise, No,    std::fabs(a),     d.Mul(d.Sgn(u), du),                         None)     \
-    OP(Exp,    "exp",  1,    Lanewise, Yes,   std::exp(a),      d.Mul(n, du),                                None)     \
-    OP(Log,    "log",  1,    Lanewise, Yes,   std::log(a),      d.Div(du, u),                                None)     \
-    OP(Sin,    "sin",  1,    Lanewise, No,    std::sin(a),      d.Mul(d.Cos(u), du),                         None)     \
-    OP(Cos,    "cos",  1,    Lanewise, No,    std::cos(a),      d.Mul(d.Neg(d.Sin(u)), du),                  None)     \
-    OP(Tan,    "tan",  1,    Lanewise, No,    std::tan(a),      d.Mul(d.Add(d.Const(1), d.Mul(n, n)), du),   None)     \
-    OP(Atan,   "atan", 1,    Lanewise, No,    std::atan(a),     d.Div(du, d.Add(d.Const(1), d.Mul(u, u))),   None)     \
-    OP(Sinh,   "sinh", 1,    Lanewise, Yes,   std::sinh(a),     d.Mul(d.Cosh(u), du),                        None)     \
-    OP(Cosh,   "cosh", 1,    Lanewise, Yes,   std::cosh(a),     d.Mul(d.Sinh(u), du),                        None)     \
-    OP(Tanh,   "tanh", 1,    Lanewise, No,    std::tanh(a),     d.Mul(d.Sub(d.Const(1), d.Mul(n, n)), du),   None)     \
-    OP(Sgn,    "sgn",  1,    Lanewise, No,    Sign(a),          d.Zero(),                                    None)
+                                                                     du),                                  Nearest)  \
+    OP(Pow,    "^",    2,    Lanewise, Yes,   std::pow(a, b),                                                        \
+      dw == kZero ? d.Mul(d.Mul(w, d.Pow(u, d.Sub(w, d.Const(1)))), du)                                              \
+      : du == kZero ? d.Mul(d.Mul(n, d.Log(u)), dw)                                                                  \
+      : d.Mul(n, d.Add(d.Mul(dw, d.Log(u)), d.Div(d.Mul(w, du), u))),                                      Library(2)) \
+    OP(Sqrt,   "sqrt", 1,    Lanewise, Yes,   std::sqrt(a),     d.Div(du, d.Mul(d.Const(2), n)),           Nearest)  \
+    OP(Abs,    "abs",  1,    Lanewise, No,    std::fabs(a),     d.Mul(d.Sgn(u), du),                       Exact)    \
+    OP(Exp,    "exp",  1,    Lanewise, Yes,   std::exp(a),      d.Mul(n, du),                              Library(2)) \
+    OP(Log,    "log",  1,    Lanewise, Yes,   std::log(a),      d.Div(du, u),                              Library(2)) \
+    OP(Sin,    "sin",  1,    Lanewise, No,    std::sin(a),      d.Mul(d.Cos(u), du),                       Library(2)) \
+    OP(Cos,    "cos",  1,    Lanewise, No,    std::cos(a),      d.Mul(d.Neg(d.Sin(u)), du),                Library(2)) \
+    OP(Tan,    "tan",  1,    Lanewise, No,    std::tan(a),      d.Mul(d.Add(d.Const(1), d.Mul(n, n)), du), Library(2)) \
+    OP(Atan,   "atan", 1,    Lanewise, No,    std::atan(a),     d.Div(du, d.Add(d.Const(1), d.Mul(u, u))), Library(2)) \
+    OP(Sinh,   "sinh", 1,    Lanewise, Yes,   std::sinh(a),     d.Mul(d.Cosh(u), du),                      Library(4)) \
+    OP(Cosh,   "cosh", 1,    Lanewise, Yes,   std::cosh(a),     d.Mul(d.Sinh(u), du),                      Library(4)) \
+    OP(Tanh,   "tanh", 1,    Lanewise, No,    std::tanh(a),     d.Mul(d.Sub(d.Const(1), d.Mul(n, n)), du), Library(4)) \
+    OP(Sgn,    "sgn",  1,    Lanewise, No,    Sign(a),          d.Zero(),                                  Exact)
 // clang-format on
 
 enum class Op : std::uint8_t {

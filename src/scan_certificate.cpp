@@ -209,23 +209,6 @@ bool FallBeyondRounding(const Ray& ray, const Chain& lo, const Chain& hi, double
     return MulDown(D, r) >= AddUp(eA, eB);
 }
 
-// The stretch as the caller promises it: ends in one binade, hi.p reached
-// from lo.p by a whole number of steps D, and D a multiple of the binade's
-// spacing of doubles, so that every point of the stretch is a double.
-bool WellFormed(const Chain& lo, const Chain& hi, double D)
-{
-    if (!(D > 0 && lo.p > 0 && hi.p > lo.p && hi.p <= DBL_MAX))
-        return false;
-    double unit = Ulp(lo.p);
-    double span = hi.p - lo.p;  // exact within one binade
-    if (Ulp(hi.p) != unit || !(D <= span))
-        return false;
-    if (std::floor(D / unit) != D / unit)  // both quotients are at most 2^53
-        return false;
-    double m = std::floor(span / D);
-    return m * D == span;
-}
-
 // The line function runs with traps on overflow, invalid operations and
 // division by zero, so a certificate must raise none of its own. Its bounds
 // grow up to about the fourth power of the ray's coordinates, gradient and
@@ -255,6 +238,20 @@ bool ContractsIntoFusedMultiplyAdd()
 
 }  // namespace
 
+bool WellFormedStretch(double lo, double hi, double D)
+{
+    if (!(D > 0 && lo > 0 && hi > lo && hi <= DBL_MAX))
+        return false;
+    double unit = Ulp(lo);
+    double span = hi - lo;  // exact within one binade
+    if (Ulp(hi) != unit || !(D <= span))
+        return false;
+    if (std::floor(D / unit) != D / unit)  // both quotients are at most 2^53
+        return false;
+    double m = std::floor(span / D);
+    return m * D == span;
+}
+
 bool CertificatesHold()
 {
     if (std::fegetround() != FE_TONEAREST)
@@ -276,7 +273,8 @@ bool NoRise(const Ray& ray, const Chain& lo, const Chain& hi, double D)
     // A stretch that ends higher than it starts rises somewhere. The quiet
     // comparison lets a chain that is not a number fail here without raising
     // the invalid operation, which the traps of the run would report.
-    if (!std::isgreaterequal(lo.J, hi.J) || !WellFormed(lo, hi, D) || !Moderate(ray, lo, hi) || !CertificatesHold())
+    if (!std::isgreaterequal(lo.J, hi.J) || !WellFormedStretch(lo.p, hi.p, D) || !Moderate(ray, lo, hi) ||
+        !CertificatesHold())
         return false;
     // Every computed value at every point lies within these ranges, so a
     // finite bound of J means that no operation of the line function

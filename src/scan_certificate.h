@@ -18,6 +18,11 @@
 // 2^240 among them, give false.
 bool NoRise(const Ray& ray, const Chain& lo, const Chain& hi, double D);
 
+// True when lo and hi are a stretch as NoRise takes it: 0 < lo < hi in one
+// binade, hi reached from lo by a whole number of steps D, and D a multiple
+// of the binade's spacing of doubles, so that every point is a double.
+bool WellFormedStretch(double lo, double hi, double D);
+
 // True when the arithmetic that runs is the one the proofs assume: binary64
 // rounding to nearest with gradual underflow, and no a*b + c fused into one
 // rounding. NoRise returns false whenever this is false.

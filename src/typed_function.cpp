@@ -22,6 +22,14 @@ bool MakeTypedFunction(std::string_view f, std::optional<std::string_view> gradi
     }
     t.value = Compile(t.graph, {t.f});
     t.gradient = Compile(t.graph, {t.gx, t.gy});
+    // The proofs take the function's own derivative, derived here even
+    // where a gradient was given: one that is wrong moves the descent
+    // elsewhere, but never makes a proof wrong.
+    if (gradient)
+        t.proof =
+            TapeCertificate(t.value, Compile(t.graph, {Derive(t.graph, t.f, Op::kX), Derive(t.graph, t.f, Op::kY)}));
+    else
+        t.proof = TapeCertificate(t.value, t.gradient);
     t.text = std::string(f);
     out = std::move(t);
     return true;

@@ -7,6 +7,7 @@
 
 #include "expression.h"
 #include "tape.h"
+#include "tape_certificate.h"
 
 struct TypedFunction {
     Graph graph;     // the function and its gradient, sharing their subexpressions
@@ -15,6 +16,7 @@ struct TypedFunction {
     int gy = kZero;
     Tape value;                 // evaluates f
     Tape gradient;              // evaluates gx and gy
+    TapeCertificate proof;      // the proofs over its line functions, with the gradient derived from f
     std::string text;           // the function as typed
     std::string gradient_text;  // the gradient as typed; empty where it is derived
 };

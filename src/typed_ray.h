@@ -1,7 +1,8 @@
 // The line functions of a typed function along one anti-gradient ray, as
 // ray.h has them for Jn: the plain one, which evaluates the gradient at every
 // step length, and the ray, whose gradient is taken once and which offers the
-// scan its walks in blocks. The searches walk them as they walk Jn's.
+// scan its walks in blocks and its proofs that a stretch cannot rise. The
+// searches walk them as they walk Jn's.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "ray.h"
 #include "run.h"
 #include "scan_points.h"
+#include "tape_certificate.h"
 
 // The kind of fault, as its flag, of an evaluation at a trial point x: an
 // overflow where a coordinate is not finite (the step length or the product
@@ -75,6 +77,13 @@ struct TypedRay {
         auto still = [](double u, double g) { return g == 0 && !(std::signbit(g) && u == 0 && std::signbit(u)); };
         return still(u0, g0) && still(u1, g1);
     }
+    // The line function at p with every value the tape computes on the way,
+    // evaluated as the ray evaluates it, with its faults: J is bitwise the
+    // ray's value at p (tape_certificate.h).
+    TypedChain ChainAt(double p) const;
+    // True only when it is proven that J does not rise along the scan points
+    // from lo.p to hi.p in steps of D, and is finite at every one of them.
+    bool NoRise(const TypedChain& lo, const TypedChain& hi, double D) const;
     // A typed function can fault anywhere, so no stretch is known not to.
     bool CannotFault(double) const { return false; }
     // Its walks evaluate with the traps held and stop before a point whose

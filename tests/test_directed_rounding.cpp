@@ -46,6 +46,7 @@ public:
         mpfr_mul_d(r.x_, r.x_, b, MPFR_RNDN);
         return r;
     }
+    mpfr_ptr get() { return x_; }
     // The doubles next below and above, or equal when the real is one.
     double Down() const { return mpfr_get_d(x_, MPFR_RNDD); }
     double Up() const { return mpfr_get_d(x_, MPFR_RNDU); }
@@ -201,6 +202,39 @@ TEST(DirectedRounding, ProductBoundsEncloseTheExactProductWithinOneStep)
     EXPECT_EQ(MulDown(0x1p-600, -0x1p-600), -0x1p-1074);
     EXPECT_EQ(MulUp(-0x1p-600, 0x1p-600), 0);
     EXPECT_EQ(MulUp(-0x1p-600, -0x1p-600), 0x1p-1074);
+}
+
+// The same for quotients, by every divisor but zero, and square roots: a
+// quotient that underflows to zero keeps its sign, and a root's lower bound
+// is never below zero.
+TEST(DirectedRounding, QuotientAndRootBoundsEncloseTheExactValuesWithinOneStep)
+{
+    const std::vector<double> all = Signed();
+    for (double a : all) {
+        for (double b : all) {
+            if (b == 0)
+                continue;
+            Exact quotient(a);
+            mpfr_div_d(quotient.get(), quotient.get(), b, MPFR_RNDN);
+            const double down = DivDown(a, b), up = DivUp(a, b);
+            EXPECT_LE(quotient.Compare(up), 0) << std::hexfloat << a << " / " << b << " up " << up;
+            EXPECT_GE(quotient.Compare(down), 0) << std::hexfloat << a << " / " << b << " down " << down;
+            EXPECT_LE(up, Next(quotient.Up())) << std::hexfloat << a << " / " << b;
+            EXPECT_GE(down, Previous(quotient.Down())) << std::hexfloat << a << " / " << b;
+        }
+        if (a >= 0) {
+            Exact root(a);
+            mpfr_sqrt(root.get(), root.get(), MPFR_RNDN);
+            EXPECT_LE(root.Compare(SqrtUp(a)), 0) << std::hexfloat << a;
+            EXPECT_GE(root.Compare(SqrtDown(a)), 0) << std::hexfloat << a;
+            EXPECT_GE(SqrtDown(a), 0);
+        }
+    }
+    // Quotients that underflow to -0 and +0.
+    EXPECT_EQ(DivDown(0x1p-600, -0x1p600), -0x1p-1074);
+    EXPECT_EQ(DivUp(0x1p-600, -0x1p600), 0);
+    EXPECT_EQ(DivUp(-0x1p-600, -0x1p600), 0x1p-1074);
+    EXPECT_EQ(DivDown(-0x1p-600, -0x1p600), 0);
 }
 
 // The bounds of sums and products of bounds not below zero are widened

@@ -122,9 +122,11 @@ const FaultCase kFaultCases[] = {
     // there is still 2^1023.
     {"the area test overflows", {1e-6, 1e-153, 2e-153, {8.187737150746413e+76, 0x1p512}}, 1, "Overflow", 4, true},
     // Typed functions fault in every way. The scan of log(x) from (7, 1)
-    // walks towards x = 0 and past it, where log gives a NaN: the block that
-    // holds it stops before it, and its single evaluation is the fault.
-    {"log of a negative, in the scan", {1e-6, 0.001, 1000, {7, 1}}, 1, "Domain", 49027, false, "log(x)"},
+    // goes towards x = 0 and past it, where log gives a NaN: proofs pass
+    // over the stretches where x stays above 0, the points next to 0 are
+    // walked in blocks, the block that holds the fault stops before it, and
+    // its single evaluation is the fault.
+    {"log of a negative, in the scan", {1e-6, 0.001, 1000, {7, 1}}, 1, "Domain", 2104, false, "log(x)"},
     {"log of 0, in the gradient", {1e-6, 0.001, 1000, {0, 1}}, 1, "Divide by 0", 0, false, "log(x)"},
     {"sqrt of a negative, in the gradient", {1e-6, 0.001, 1000, {-1, 0}}, 1, "Domain", 0, false, "sqrt(x) + y^2"},
     {"exp overflows, in the gradient", {1e-6, 0.001, 1000, {1000, 0}}, 1, "Overflow", 0, false, "exp(x)"},
