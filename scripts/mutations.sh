@@ -269,7 +269,7 @@ mutation "the trial point's coordinates not watched" $T 'TapeCertificate::TapeCe
     'line_.steps.push_back({op, 0, watched, a, b});' 'line_.steps.push_back({op, 0, false, a, b});' lib
 mutation "the trial point's first coordinate not watched" $T 'TapeCertificate::TapeCertificate(' \
     'push(Op::kSub, 1, q0, true)' 'push(Op::kSub, 1, q0, false)' lib
-mutation "the typed proof under the run's traps" $T 'bool TapeCertificate::NoRise(' 'const line::TrapsHeld held;' '' lib
+mutation "the typed proof under the run's traps" src/scan_engine.h 'bool Certified(' 'held.emplace();' '(void)held;' lib
 mutation "the typed proof in any rounding mode" $T 'bool TapeCertificate::NoRise(' ' || !CertificatesHold()' '' lib
 mutation "the typed proof without its finite ranges" $T 'bool TapeCertificate::NoRise(' \
     'return finite && FallBeyondRounding(ray, lo, hi, D);' 'return FallBeyondRounding(ray, lo, hi, D);' lib \
@@ -291,9 +291,12 @@ mutation "CannotFault: g1*alf up to 2^513" $Y 'bool CannotFault(' 'Exponent(g1) 
     'Exponent(g1) + Exponent(alf) <= 511' lib
 
 L=src/traps_held.h
-mutation "TrapsHeld does not mask" $L 'class TrapsHeld' '{ _mm_setcsr(csr_ | kMaskAll); }' '{}' lib
-mutation "TrapsHeld does not restore" $L 'class TrapsHeld' '~TrapsHeld() { _mm_setcsr(csr_); }' \
-    '~TrapsHeld() {}' lib
+mutation "TrapsHeld does not mask" $L 'class TrapsHeld' '_mm_setcsr(csr_ | kMaskAll);' '(void)0;' lib
+mutation "TrapsHeld does not restore" $L 'class TrapsHeld' '_mm_setcsr(csr_);' '(void)0;' lib
+mutation "TrapsHeld does not restore the flags raised under it" $L 'class TrapsHeld' 'if (CsrNow() != csr_)' \
+    'if ((CsrNow() & kMaskAll) != (csr_ & kMaskAll))' lib
+mutation "the flags read once for two reads" src/fault_flags.h 'inline unsigned CsrNow(' \
+    'asm volatile("stmxcsr %0" : "=m"(csr));' 'csr = _mm_getcsr();' lib
 mutation "a NaN keeps the scan going" src/scan_points.h 'struct GoOn' 'return u1 >= u2 && Below(b);' \
     'return !(u1 < u2) && Below(b);' lib
 

@@ -13,6 +13,17 @@
 #include <cmath>
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <xmmintrin.h>
+
+// The SSE unit's control and status register as it is now. The compiler
+// does not know that arithmetic raises its flags, and would take two reads
+// of it with no write between as one, or a read in a loop as one before it:
+// each read is its own instruction, where it is written.
+inline unsigned CsrNow()
+{
+    unsigned csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    return csr;
+}
 #endif
 
 #if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW)
@@ -34,8 +45,8 @@ inline constexpr int kFaultFlags = kFaultInvalid | kFaultDivide | kFaultOverflow
 // flags at the same places as the flags of <cfenv>: reading it is all that
 // a test of them takes, once an iteration of every descent.
 static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08);
-inline void ClearFaults() { _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(kFaultFlags)); }
-inline int RaisedFaults() { return static_cast<int>(_mm_getcsr()) & kFaultFlags; }
+inline void ClearFaults() { _mm_setcsr(CsrNow() & ~static_cast<unsigned>(kFaultFlags)); }
+inline int RaisedFaults() { return static_cast<int>(CsrNow()) & kFaultFlags; }
 #elif defined(DESCENT_FAULT_FLAGS)
 inline void ClearFaults() { std::feclearexcept(kFaultFlags); }
 inline int RaisedFaults() { return std::fetestexcept(kFaultFlags); }

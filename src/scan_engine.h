@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #endif
+#include <optional>
 
 #include "counted.h"
 #include "scan_points.h"
@@ -141,6 +142,11 @@ template <class Line>
 bool Certified(Counted<Line>& J, ScanState& w, AheadProgress& at)
 {
     const Line& ray = J.line();
+    // Where the chains may fault, each of them and each proof holds the
+    // traps: held here once, round them all, the holds within cost nothing.
+    std::optional<TrapsHeld> held;
+    if (!ray.CannotFault(at.ahead.At(at.end)))
+        held.emplace();
     decltype(ray.ChainAt(0.0)) lo, hi;
     if (!J.ChainAhead(w.b, lo))
         return false;

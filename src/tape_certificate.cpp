@@ -50,7 +50,6 @@
 #include "objective.h"
 #include "operation_bounds.h"
 #include "scan_certificate.h"
-#include "traps_held.h"
 #include "typed_ray.h"
 
 static_assert(std::numeric_limits<double>::is_iec559, "the certificates need IEEE binary64 doubles");
@@ -492,7 +491,6 @@ bool TapeCertificate::NoRise(const RayStart& ray, const TypedChain& lo, const Ty
     if (!made_ || !std::isgreaterequal(lo.J, hi.J) || lo.v.size() != values || hi.v.size() != values ||
         !WellFormedStretch(lo.p, hi.p, D) || !CertificatesHold())
         return false;
-    const line::TrapsHeld held;
     bool finite = false;
     if (ChangesCannotRise(ray, lo, hi, D, finite))
         return true;

@@ -49,8 +49,9 @@ public:
     // finite, with no fault in its evaluation, and J(p_j) >= J(p_{j+1}) for
     // every j < m. lo and hi are chains of this certificate along ray, and
     // the stretch is as WellFormedStretch takes it; nothing is evaluated
-    // between them. The proof holds the traps while it works and leaves the
-    // flags as they were, so it may run under the run's traps.
+    // between them. Its own bounds may overflow: it is called with the traps
+    // held, as the scan holds them round its chains and proofs, and the
+    // hold leaves the flags as they were.
     bool NoRise(const RayStart& ray, const TypedChain& lo, const TypedChain& hi, double D) const;
 
     // The operations of the line's program, for a test.

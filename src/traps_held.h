@@ -20,8 +20,19 @@ namespace line {
 class TrapsHeld {
 public:
 #if defined(__SSE2__)
-    TrapsHeld() : csr_(_mm_getcsr()) { _mm_setcsr(csr_ | kMaskAll); }
-    ~TrapsHeld() { _mm_setcsr(csr_); }
+    // The register is written only where it changes: within a hold that
+    // is already in place, as where a scan's certificates hold the traps
+    // round their chains and proofs, a hold costs two reads.
+    TrapsHeld() : csr_(CsrNow())
+    {
+        if ((csr_ & kMaskAll) != kMaskAll)
+            _mm_setcsr(csr_ | kMaskAll);
+    }
+    ~TrapsHeld()
+    {
+        if (CsrNow() != csr_)
+            _mm_setcsr(csr_);
+    }
 #elif defined(DESCENT_FAULT_FLAGS)
     TrapsHeld() { std::feholdexcept(&env_); }
     ~TrapsHeld() { std::fesetenv(&env_); }

@@ -82,7 +82,8 @@ struct TypedRay {
     // ray's value at p (tape_certificate.h).
     TypedChain ChainAt(double p) const;
     // True only when it is proven that J does not rise along the scan points
-    // from lo.p to hi.p in steps of D, and is finite at every one of them.
+    // from lo.p to hi.p in steps of D, and is finite at every one of them;
+    // called with the traps held.
     bool NoRise(const TypedChain& lo, const TypedChain& hi, double D) const;
     // A typed function can fault anywhere, so no stretch is known not to.
     bool CannotFault(double) const { return false; }

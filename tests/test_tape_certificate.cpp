@@ -380,8 +380,9 @@ TEST(TypedNoRise, RefusesStretchesThatAreNotWellFormed)
     EXPECT_FALSE(level.NoRise(TypedChain{}, TypedChain{}, D));
 }
 
-// The proof runs under the run's traps: its own bounds may overflow, but it
-// holds the traps while it works and leaves the flags as they were.
+// The proof runs where the scan holds the run's traps round its chains and
+// proofs: its own bounds may overflow, and the hold leaves the flags as
+// they were.
 TEST(TypedNoRise, RaisesNoTrapAndLeavesTheFlagsAsTheyWere)
 {
     struct Case {
@@ -399,10 +400,16 @@ TEST(TypedNoRise, RaisesNoTrapAndLeavesTheFlagsAsTheyWere)
         const TypedRay J{&Objective(c.f), c.u0, c.u1, c.g0, c.g1};
         const TypedChain lo = J.ChainAt(c.lo), hi = J.ChainAt(c.hi);
         std::feclearexcept(FE_ALL_EXCEPT);
-        J.NoRise(lo, hi, c.D);
+        {
+            const line::TrapsHeld held;
+            J.NoRise(lo, hi, c.D);
+        }
         EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), 0) << c.f;
         std::feraiseexcept(FE_OVERFLOW);
-        J.NoRise(lo, hi, c.D);
+        {
+            const line::TrapsHeld held;
+            J.NoRise(lo, hi, c.D);
+        }
         EXPECT_NE(std::fetestexcept(FE_OVERFLOW), 0) << c.f;
     }
     // With the run's traps on: the chains taken with them held, as the
@@ -412,13 +419,8 @@ TEST(TypedNoRise, RaisesNoTrapAndLeavesTheFlagsAsTheyWere)
         int certified = 0;
         for (const Case& c : cases) {
             const TypedRay J{&Objective(c.f), c.u0, c.u1, c.g0, c.g1};
-            TypedChain lo, hi;
-            {
-                const line::TrapsHeld held;
-                lo = J.ChainAt(c.lo);
-                hi = J.ChainAt(c.hi);
-            }
-            certified += J.NoRise(lo, hi, c.D);
+            const line::TrapsHeld held;
+            certified += J.NoRise(J.ChainAt(c.lo), J.ChainAt(c.hi), c.D);
         }
         std::exit(certified == 0 ? 0 : 1);
     };
