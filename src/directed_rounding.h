@@ -4,11 +4,23 @@
 // rounding of the operation it comes from.
 #pragma once
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "bits.h"
+
+// Every bound and every proof built on them reasons about the exact rounding
+// of each operation: one binary64 operation rounded to nearest, with
+// infinities and NaN kept and no reordering. A build that breaks it does not
+// compile.
+static_assert(std::numeric_limits<double>::is_iec559, "the certificates need IEEE binary64 doubles");
+static_assert(FLT_EVAL_METHOD == 0, "the certificates need doubles evaluated without excess precision");
+#if defined(__FAST_MATH__) || defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || \
+    (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "the certificates need exact IEEE arithmetic; build them without fast-math or its parts"
+#endif
 
 namespace rounding {
 

@@ -17,12 +17,17 @@ constexpr double kPi = 0x1.921fb54442d18p+1;
 struct OpRow {
     const char* text;
     int arity;
+    bool faults;
 };
 
 constexpr OpRow kRows[] = {
-#define DESCENT_OP_ROW(name, text, arity, ...) {text, arity},
+#define DESCENT_ROW_FAULTS_Yes true
+#define DESCENT_ROW_FAULTS_No false
+#define DESCENT_OP_ROW(name, text, arity, lanes, faults, ...) {text, arity, DESCENT_ROW_FAULTS_##faults},
     DESCENT_OPERATIONS(DESCENT_OP_ROW)
 #undef DESCENT_OP_ROW
+#undef DESCENT_ROW_FAULTS_No
+#undef DESCENT_ROW_FAULTS_Yes
 };
 static_assert(sizeof kRows / sizeof kRows[0] == kOpCount);
 
@@ -57,6 +62,7 @@ bool Fold(Op op, double a, double b, int k, double& value)
 
 const char* OpText(Op op) { return Row(op).text; }
 int OpArity(Op op) { return Row(op).arity; }
+bool OpCanFault(Op op) { return Row(op).faults; }
 
 std::size_t Graph::KeyHash::operator()(const Key& key) const
 {

@@ -118,9 +118,12 @@ inline constexpr int kOpCount = 0
 #undef DESCENT_OP_COUNT
     ;
 
-// The spelling and the arity of an operation, from the table.
+// The spelling and the arity of an operation, and whether finite operands
+// can give it a result that is not finite (its faults column), from the
+// table.
 const char* OpText(Op op);
 int OpArity(Op op);
+bool OpCanFault(Op op);
 
 // u^k as the language defines it for a whole k with 2 <= |k|: the products
 // ((u*u)*u)..., k - 1 of them, left to right, and for k < 0 one over that.

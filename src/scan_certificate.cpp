@@ -43,16 +43,10 @@
 #include "directed_rounding.h"
 
 // The proofs reason about the exact rounding of every operation of the line
-// function and of their own bounds: each must be one binary64 operation
-// rounded to nearest, with infinities and NaN kept and no reordering.
-// Contraction into fused multiply-add and the rounding mode are checked when
-// the program runs (CertificatesHold), and so is gradual underflow.
-static_assert(std::numeric_limits<double>::is_iec559, "the certificates need IEEE binary64 doubles");
-static_assert(FLT_EVAL_METHOD == 0, "the certificates need doubles evaluated without excess precision");
-#if defined(__FAST_MATH__) || defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || \
-    (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-#error "the certificates need exact IEEE arithmetic; build them without fast-math or its parts"
-#endif
+// function and of their own bounds (directed_rounding.h refuses a build that
+// breaks it). Contraction into fused multiply-add and the rounding mode are
+// checked when the program runs (CertificatesHold), and so is gradual
+// underflow.
 
 namespace {
 

@@ -40,7 +40,6 @@
 #include "tape_certificate.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -52,36 +51,12 @@
 #include "scan_certificate.h"
 #include "typed_ray.h"
 
-static_assert(std::numeric_limits<double>::is_iec559, "the certificates need IEEE binary64 doubles");
-static_assert(FLT_EVAL_METHOD == 0, "the certificates need doubles evaluated without excess precision");
-#if defined(__FAST_MATH__) || defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || \
-    (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-#error "the certificates need exact IEEE arithmetic; build them without fast-math or its parts"
-#endif
-
 namespace {
 
 using namespace rounding;
 using bounds::Rounding;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Whether a finite operand can give op a result that is not finite: the
-// faults column of the table, which the tape watches.
-bool CanFault(Op op)
-{
-    switch (op) {
-#define DESCENT_CHECKS_Yes true
-#define DESCENT_CHECKS_No false
-#define DESCENT_OP_FAULTS(name, text, arity, lanes, faults, ...) \
-    case Op::k##name: return DESCENT_CHECKS_##faults;
-        DESCENT_OPERATIONS(DESCENT_OP_FAULTS)
-#undef DESCENT_OP_FAULTS
-#undef DESCENT_CHECKS_No
-#undef DESCENT_CHECKS_Yes
-    }
-    return true;
-}
 
 // op on doubles, as the tape evaluates it: the table's value column.
 inline double Evaluate(Op op, double a, double b, int k)
@@ -300,7 +275,7 @@ void TapeCertificate::Lower(const Tape& tape, std::vector<int> value, int x, int
     value[Tape::kX] = x;
     value[Tape::kY] = y;
     const auto push = [&](Op op, int a, int b, int k) {
-        out.steps.push_back({op, static_cast<std::int16_t>(k), CanFault(op), a, b});
+        out.steps.push_back({op, static_cast<std::int16_t>(k), OpCanFault(op), a, b});
         return out.Values() - 1;
     };
     for (const Instruction& in : tape.code) {
