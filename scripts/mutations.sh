@@ -274,6 +274,15 @@ mutation "the typed proof in any rounding mode" $T 'bool TapeCertificate::NoRise
 mutation "the typed proof without its finite ranges" $T 'bool TapeCertificate::NoRise(' \
     'return finite && FallBeyondRounding(ray, lo, hi, D);' 'return FallBeyondRounding(ray, lo, hi, D);' lib \
     "the second argument encloses every computed value in a finite exact range and error, and refuses a slope over operands widened by their errors wherever a domain's edge or a pole may lie: it proves the values finite alone"
+mutation "the forecast refuses every stretch" $T 'bool TapeCertificate::RisesAtEnd(' \
+    'return -fall * D > 2 * Ulp(hi.J);' 'return true;' lib
+mutation "the forecast reads a fall as a rise" $T 'bool TapeCertificate::RisesAtEnd(' \
+    'return -fall * D > 2 * Ulp(hi.J);' 'return fall * D > 2 * Ulp(hi.J);' lib
+mutation "the forecast refuses a rise at the end below the rounding of J" $T 'bool TapeCertificate::RisesAtEnd(' \
+    'return -fall * D > 2 * Ulp(hi.J);' 'return -fall * D > 0;' lib
+mutation "no forecast" $T 'bool TapeCertificate::RisesAtEnd(' \
+    'return -fall * D > 2 * Ulp(hi.J);' 'return false;' lib \
+    "the forecast only spares the proofs work they would fail at: whatever it refuses or lets through, they prove the same"
 mutation "the proofs take the gradient given" src/typed_function.cpp 'bool MakeTypedFunction(' \
     'TapeCertificate(t.value, Compile(t.graph, {Derive(t.graph, t.f, Op::kX), Derive(t.graph, t.f, Op::kY)}));' \
     'TapeCertificate(t.value, t.gradient);' lib

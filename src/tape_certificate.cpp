@@ -107,6 +107,7 @@ struct Errs {
 thread_local std::vector<Moves> moves;
 thread_local std::vector<Errs> errs;
 thread_local std::vector<Interval> derivatives;
+thread_local std::vector<double> slopes;
 
 // The change of a node rounded from an exact result whose change over
 // every step lies in exact, its computed values in range: each computed
@@ -351,6 +352,29 @@ TypedChain TapeCertificate::ChainAt(const RayStart& ray, double p) const
     return c;
 }
 
+// A forecast, not a proof: true where the exact function along the ray
+// rises at the stretch's last trial point by more than twice the spacing of
+// doubles at J there over one step. The computed J then rises near the end,
+// and neither proof can hold; asking them would cost a pass over the
+// program in intervals for nothing. A forecast that errs only leaves the
+// stretch to the walk.
+bool TapeCertificate::RisesAtEnd(const RayStart& ray, const TypedChain& hi, double D) const
+{
+    std::vector<double>& d = slopes;
+    d.resize(static_cast<std::size_t>(derived_.Values()));
+    const std::size_t leaves = line_.initial.size();
+    d[0] = hi.v[leaves + 1];  // X0
+    d[1] = hi.v[leaves + 3];  // X1
+    std::copy(derived_.initial.begin() + 2, derived_.initial.end(), d.begin() + 2);
+    double* r = d.data() + derived_.initial.size();
+    for (const Step& s : derived_.steps)
+        *r++ = Evaluate(s.op, d[static_cast<std::size_t>(s.a)], d[static_cast<std::size_t>(s.b)], s.k);
+    // The fall of F per unit of step length, -F' = g.grad f.
+    const double fall = ray.g0 * d[static_cast<std::size_t>(derived_.outputs[0])] +
+                        ray.g1 * d[static_cast<std::size_t>(derived_.outputs[1])];
+    return -fall * D > 2 * Ulp(hi.J);
+}
+
 bool TapeCertificate::ChangesCannotRise(const RayStart& ray, const TypedChain& lo, const TypedChain& hi, double D,
                                         bool& finite) const
 {
@@ -465,6 +489,8 @@ bool TapeCertificate::NoRise(const RayStart& ray, const TypedChain& lo, const Ty
     const auto values = static_cast<std::size_t>(line_.Values());
     if (!made_ || !std::isgreaterequal(lo.J, hi.J) || lo.v.size() != values || hi.v.size() != values ||
         !WellFormedStretch(lo.p, hi.p, D) || !CertificatesHold())
+        return false;
+    if (RisesAtEnd(ray, hi, D))
         return false;
     bool finite = false;
     if (ChangesCannotRise(ray, lo, hi, D, finite))

@@ -80,6 +80,7 @@ private:
     // the variables.
     static void Lower(const Tape& tape, std::vector<int> value, int x, int y, Program& out);
 
+    bool RisesAtEnd(const RayStart& ray, const TypedChain& hi, double D) const;
     bool ChangesCannotRise(const RayStart& ray, const TypedChain& lo, const TypedChain& hi, double D,
                            bool& finite) const;
     bool FallBeyondRounding(const RayStart& ray, const TypedChain& lo, const TypedChain& hi, double D) const;

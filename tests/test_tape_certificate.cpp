@@ -331,6 +331,10 @@ TEST(TypedNoRise, CertifiesLongStretchesOfFallingAndFlatRays)
     EXPECT_TRUE(Certified(plateau, lo, D, 5000));
     const TypedRay level = RayFrom(jn, 0, 0);
     EXPECT_TRUE(level.NoRise(level.ChainAt(1), level.ChainAt(2 - 0x1p-52), 0x1p-52));
+    // Past the line's minimum at p = 1/2, where the exact function rises
+    // again but J still rounds to 1 at every point: flat, and certified.
+    const TypedRay past = RayFrom(Objective("1 + (x - 0.5)^2"), 1, 0);
+    EXPECT_TRUE(Certified(past, 0.5, 0x1p-40, 4096));
     // The workloads' first rays, over a binade the first scan crosses.
     struct Workload {
         const char* f;
