@@ -76,11 +76,15 @@ compare() {
     local budget="descent: stopped after 4294967296 evaluations"
     if cmp -s "$work/$i.fast" "$work/$i.plain"; then
         rm -f "$work/$i.fast" "$work/$i.plain"
-    elif grep -q "^$budget" "$work/$i.plain" && { grep -q "^$budget" "$work/$i.fast" || ! grep -q "^descent: stopped" "$work/$i.fast"; }; then
+    elif grep -q "^$budget" "$work/$i.plain" &&
+        { grep -qE "^descent: stopped after [0-9]+ evaluations of the line function" "$work/$i.fast" ||
+            ! grep -q "^descent: stopped" "$work/$i.fast"; }; then
         # The plain build spent its whole budget. The program charges a
         # search no more than the plain method's count, and less where it
         # passed over points, so it stops later or not at all: neither has
-        # a result of the plain build to compare with.
+        # a result of the plain build to compare with. Where it stops at
+        # the budget, its charge may end short of 2^32: the evaluations it
+        # was refused, a block or a stretch of them at once, are not charged.
         echo "stopped by the plain build's budget: $(tr '\n' ' ' <"$work/$i.in")" >>"$work/budget"
     else
         echo "dialogue difference on input: ${options[*]} $(tr '\n' ' ' <"$work/$i.in")"
