@@ -114,8 +114,10 @@ thread_local std::vector<double> slopes;
 // value lies within gap/2 of its exact result, and a sign that rounding
 // keeps is kept. No change is larger than the range is wide, and every
 // change is a multiple of the spacing of doubles at the smallest magnitude
-// of the range, since every value there is.
-Interval StepChange(Interval exact, double gap, bool never_falls, bool never_rises, Interval range)
+// of the range, since every value there is. Inlined into each rule's
+// step: called, its interval comes back through memory, at a stall a step.
+[[gnu::always_inline]] inline Interval StepChange(Interval exact, double gap, bool never_falls, bool never_rises,
+                                                  Interval range)
 {
     Interval c{SumDown(exact.lo, -gap), SumUp(exact.hi, gap)};
     if (!(c.lo <= c.hi))  // infinite ends of opposite signs
