@@ -180,6 +180,77 @@ std::uint64_t CheckScans(std::uint64_t seed, std::uint64_t count, std::uint64_t&
     return differences;
 }
 
+// One whole descent from p along the line of type Fast, with every width of
+// vector, against the plain line of type Plain: every iteration must be
+// the plain line's. objective is the typed function, null for Jn; text
+// names it in the reports. A run that the plain line ends by a limit is
+// not compared to it; the others are counted in compared. Returns the
+// differences.
+template <class Plain, class Fast>
+std::uint64_t CompareRun(const Params& p, const TypedObjective* objective, const std::string& text, std::uint64_t limit,
+                         std::uint64_t& compared)
+{
+    const bool typed = objective != nullptr;
+    const std::string f = typed ? "f=" + text + " " : "";
+    const char* kind = typed ? "typed " : "";
+    std::uint64_t differences = 0;
+    RunContext plain, ray;
+    plain.objective = ray.objective = objective;
+    plain.p = ray.p = p;
+    plain.work.limit = ray.work.limit = limit;
+    std::vector<Step> plain_steps, ray_steps;
+    plain.recorder = DescentRecorder{KeepStep, &plain_steps};
+    ray.recorder = DescentRecorder{KeepStep, &ray_steps};
+    double plain_end[2], ray_end[2];
+    const RunContext start = ray;
+    Descend<Plain>(plain, p.u0, plain_end);
+    bool widths = WalksOnlyWith(BlockWidths() - 1, [&] { Descend<Fast>(ray, p.u0, ray_end); });
+    for (int width = 0; width + 1 < BlockWidths(); ++width) {
+        RunContext narrow = start;
+        std::vector<Step> narrow_steps;
+        narrow.recorder = DescentRecorder{KeepStep, &narrow_steps};
+        double narrow_end[2];
+        UseBlockWidth(width);
+        widths = WalksOnlyWith(width, [&] { Descend<Fast>(narrow, p.u0, narrow_end); }) && widths;
+        UseBlockWidth(-1);
+        if (narrow.end != ray.end || narrow.N != ray.N || narrow_steps != ray_steps ||
+            std::memcmp(narrow_end, ray_end, sizeof ray_end) != 0 || narrow.work.made != ray.work.made ||
+            narrow.work.method != ray.work.method) {
+            ++differences;
+            std::lock_guard<std::mutex> lock(report);
+            std::printf("width %d %srun difference: %se=%a h=%a Uoo=%a u0=(%a, %a): %llu made against %llu\n", width,
+                        kind, f.c_str(), p.e, p.h, p.Uoo, p.u0[0], p.u0[1],
+                        static_cast<unsigned long long>(narrow.work.made),
+                        static_cast<unsigned long long>(ray.work.made));
+        }
+    }
+    if (!widths) {
+        ++differences;
+        std::lock_guard<std::mutex> lock(report);
+        std::printf("a %srun walked with a width it did not choose: %se=%a h=%a Uoo=%a u0=(%a, %a)\n", kind, f.c_str(),
+                    p.e, p.h, p.Uoo, p.u0[0], p.u0[1]);
+    }
+    if (plain.end == Ending::stopped)
+        return differences;  // stopped by a limit the ray does not share: nothing to compare
+    ++compared;
+    // As in the scans, a typed descent that ends on a fault may have made
+    // more than four times the plain count in the scan where it faulted;
+    // the faults of Jn's runs are the arithmetic's own, which the typed
+    // runs compare.
+    const bool within = (typed && plain.end == Ending::fault) || ray.work.made <= line::kMadeFactor * ray.work.method;
+    const bool same = ray.end == plain.end && ray.N == plain.N && ray.cycle == plain.cycle &&
+                      (!typed || ray.faults == plain.faults) && std::memcmp(ray_end, plain_end, sizeof ray_end) == 0 &&
+                      ray_steps == plain_steps && ray.work.method == plain.work.made && within;
+    if (!same) {
+        ++differences;
+        std::lock_guard<std::mutex> lock(report);
+        std::printf("%srun difference: %se=%a h=%a Uoo=%a u0=(%a, %a): plain N=%d end %d, ray N=%d end %d\n", kind,
+                    f.c_str(), p.e, p.h, p.Uoo, p.u0[0], p.u0[1], plain.N, static_cast<int>(plain.end), ray.N,
+                    static_cast<int>(ray.end));
+    }
+    return differences;
+}
+
 // Whole descents from random starts with random parameters: every iteration
 // along the ray must be the plain line's.
 std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& compared)
@@ -194,53 +265,7 @@ std::uint64_t CheckRuns(std::uint64_t seed, std::uint64_t count, std::uint64_t& 
         p.Uoo = c.Pick(5) == 0 ? c.LogUniform(0.1, 10) : c.LogUniform(1, 1e4);
         if (p.Uoo / p.h > 1e7)
             p.h = p.Uoo / 1e7;  // keeps the plain line's work bounded
-        RunContext plain, ray;
-        plain.p = ray.p = p;
-        plain.work.limit = ray.work.limit = 200000000;
-        std::vector<Step> plain_steps, ray_steps;
-        plain.recorder = DescentRecorder{KeepStep, &plain_steps};
-        ray.recorder = DescentRecorder{KeepStep, &ray_steps};
-        double plain_end[2], ray_end[2];
-        const RunContext start = ray;
-        Descend<PlainLine>(plain, p.u0, plain_end);
-        bool widths = WalksOnlyWith(BlockWidths() - 1, [&] { Descend<Ray>(ray, p.u0, ray_end); });
-        for (int width = 0; width + 1 < BlockWidths(); ++width) {
-            RunContext narrow = start;
-            std::vector<Step> narrow_steps;
-            narrow.recorder = DescentRecorder{KeepStep, &narrow_steps};
-            double narrow_end[2];
-            UseBlockWidth(width);
-            widths = WalksOnlyWith(width, [&] { Descend<Ray>(narrow, p.u0, narrow_end); }) && widths;
-            UseBlockWidth(-1);
-            if (narrow.end != ray.end || narrow.N != ray.N || narrow_steps != ray_steps ||
-                std::memcmp(narrow_end, ray_end, sizeof ray_end) != 0 || narrow.work.made != ray.work.made ||
-                narrow.work.method != ray.work.method) {
-                ++differences;
-                std::lock_guard<std::mutex> lock(report);
-                std::printf("width %d run difference: e=%a h=%a Uoo=%a u0=(%a, %a): %llu made against %llu\n", width,
-                            p.e, p.h, p.Uoo, p.u0[0], p.u0[1], static_cast<unsigned long long>(narrow.work.made),
-                            static_cast<unsigned long long>(ray.work.made));
-            }
-        }
-        if (!widths) {
-            ++differences;
-            std::lock_guard<std::mutex> lock(report);
-            std::printf("a run walked with a width it did not choose: e=%a h=%a Uoo=%a u0=(%a, %a)\n", p.e, p.h, p.Uoo,
-                        p.u0[0], p.u0[1]);
-        }
-        if (plain.end == Ending::stopped)
-            continue;  // stopped by a limit the ray does not share: nothing to compare
-        ++compared;
-        bool same = ray.end == plain.end && ray.N == plain.N && ray.cycle == plain.cycle &&
-                    std::memcmp(ray_end, plain_end, sizeof ray_end) == 0 && ray_steps == plain_steps &&
-                    ray.work.method == plain.work.made && ray.work.made <= line::kMadeFactor * ray.work.method;
-        if (!same) {
-            ++differences;
-            std::lock_guard<std::mutex> lock(report);
-            std::printf("run difference: e=%a h=%a Uoo=%a u0=(%a, %a): plain N=%d end %d, ray N=%d end %d\n", p.e, p.h,
-                        p.Uoo, p.u0[0], p.u0[1], plain.N, static_cast<int>(plain.end), ray.N,
-                        static_cast<int>(ray.end));
-        }
+        differences += CompareRun<PlainLine, Ray>(p, nullptr, "", 200000000, compared);
     }
     return differences;
 }
@@ -372,56 +397,7 @@ std::uint64_t CheckTypedRuns(std::uint64_t seed, std::uint64_t count, std::uint6
         p.Uoo = c.Pick(5) == 0 ? c.LogUniform(0.1, 10) : c.LogUniform(1, 1e4);
         if (p.Uoo / p.h > 1e6)
             p.h = p.Uoo / 1e6;  // keeps the typed plain line's work bounded
-        RunContext plain, ray;
-        plain.objective = ray.objective = objective;
-        plain.p = ray.p = p;
-        plain.work.limit = ray.work.limit = 20000000;
-        std::vector<Step> plain_steps, ray_steps;
-        plain.recorder = DescentRecorder{KeepStep, &plain_steps};
-        ray.recorder = DescentRecorder{KeepStep, &ray_steps};
-        double plain_end[2], ray_end[2];
-        const RunContext start = ray;
-        Descend<TypedPlainLine>(plain, p.u0, plain_end);
-        bool widths = WalksOnlyWith(BlockWidths() - 1, [&] { Descend<TypedRay>(ray, p.u0, ray_end); });
-        for (int width = 0; width + 1 < BlockWidths(); ++width) {
-            RunContext narrow = start;
-            std::vector<Step> narrow_steps;
-            narrow.recorder = DescentRecorder{KeepStep, &narrow_steps};
-            double narrow_end[2];
-            UseBlockWidth(width);
-            widths = WalksOnlyWith(width, [&] { Descend<TypedRay>(narrow, p.u0, narrow_end); }) && widths;
-            UseBlockWidth(-1);
-            if (narrow.end != ray.end || narrow.N != ray.N || narrow_steps != ray_steps ||
-                std::memcmp(narrow_end, ray_end, sizeof ray_end) != 0 || narrow.work.made != ray.work.made ||
-                narrow.work.method != ray.work.method) {
-                ++differences;
-                std::lock_guard<std::mutex> lock(report);
-                std::printf("width %d typed run difference: f=%s e=%a h=%a Uoo=%a u0=(%a, %a)\n", width, text.c_str(),
-                            p.e, p.h, p.Uoo, p.u0[0], p.u0[1]);
-            }
-        }
-        if (!widths) {
-            ++differences;
-            std::lock_guard<std::mutex> lock(report);
-            std::printf("a typed run walked with a width it did not choose: f=%s e=%a h=%a Uoo=%a u0=(%a, %a)\n",
-                        text.c_str(), p.e, p.h, p.Uoo, p.u0[0], p.u0[1]);
-        }
-        if (plain.end == Ending::stopped)
-            continue;  // stopped by a limit the ray does not share: nothing to compare
-        ++compared;
-        // As in the scans, a descent that ends on a fault may have made more
-        // than four times the plain count in the scan where it faulted.
-        const bool within = plain.end == Ending::fault || ray.work.made <= line::kMadeFactor * ray.work.method;
-        bool same = ray.end == plain.end && ray.N == plain.N && ray.cycle == plain.cycle &&
-                    ray.faults == plain.faults && std::memcmp(ray_end, plain_end, sizeof ray_end) == 0 &&
-                    ray_steps == plain_steps && ray.work.method == plain.work.made && within;
-        if (!same) {
-            ++differences;
-            std::lock_guard<std::mutex> lock(report);
-            std::printf("typed run difference: f=%s e=%a h=%a Uoo=%a u0=(%a, %a): plain N=%d end %d, ray N=%d end %d\n",
-                        text.c_str(), p.e, p.h, p.Uoo, p.u0[0], p.u0[1], plain.N, static_cast<int>(plain.end), ray.N,
-                        static_cast<int>(ray.end));
-        }
+        differences += CompareRun<TypedPlainLine, TypedRay>(p, objective, text, 20000000, compared);
     }
     return differences;
 }
