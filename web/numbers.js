@@ -35,7 +35,13 @@ export function shortened(text, most = 32) {
 // "(3, 2)".
 const DECIMAL = String.raw`[-+]?(?:\d[\d,]*\.?\d*|\.\d+)(?:e[-+]?\d+)?`;
 const NUMBER = new RegExp(String.raw`\(${DECIMAL}, ${DECIMAL}\)|${DECIMAL}|-?\b(?:inf|nan)\b`, 'g');
+// An element that already shows text, as this made it, is left as it is:
+// each frame sets its texts again, and a text rebuilt unchanged would still
+// have the page laid out again.
+const made = new WeakMap(); // element -> the text this gave it last
 export function setWords(el, text) {
+    if (made.get(el) === text && el.textContent === text) return;
+    made.set(el, text);
     el.textContent = '';
     let at = 0;
     for (const m of text.matchAll(NUMBER)) {

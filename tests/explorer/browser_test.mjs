@@ -568,6 +568,15 @@ const basins = await textOf('plane-legend');
 check(['minimum (3, 2)', 'minimum (-2.81, 3.13)', 'minimum (-3.78, -3.28)', 'minimum (3.58, -1.85)'].every((m) => basins.includes(m)), 'the map\'s legend names himmelblau\'s four basins', basins);
 same(await hiddenLandmarks(), '', 'the close-up hides none of himmelblau\'s landmarks on its map');
 await shot('map-himmelblau');
+// The map off, on and off again: the legend is the contours' whenever it is
+// off, though it showed the same text before the map's.
+for (const on of [false, true, false]) {
+    await click('map-switch');
+    const wanted = on ? 'descent-map\'s hues' : 'Contours of himmelblau';
+    for (let i = 0; i < 300 && !(await textOf('plane-legend')).startsWith(wanted); ++i) await sleep(20);
+    const legend = await textOf('plane-legend');
+    check(legend.startsWith(wanted), `with the map ${on ? 'on' : 'off'} the legend is the ${on ? 'map\'s' : 'contours\''}`, legend);
+}
 
 // ---- The layout at a phone's, a laptop's and a wide screen's width
 
