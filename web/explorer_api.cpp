@@ -839,13 +839,7 @@ const char* explorer_number_text(double x)
 void explorer_grid(double x0, double x1, double y0, double y1, int w, int h, double* out)
 {
     const RunContext run = SetupOf(0, 0, 0, 0, 0, 0);
-    MapGrid grid;
-    grid.x[0] = x0;
-    grid.x[1] = x1;
-    grid.y[0] = y0;
-    grid.y[1] = y1;
-    grid.width = w;
-    grid.height = h;
+    const MapGrid grid = GridOf(x0, x1, y0, y1, w, h);
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col) {
             double u[2];

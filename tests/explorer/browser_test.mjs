@@ -267,6 +267,18 @@ check(numbers.length > 3 && numbers.every((t) => String(Number(t)).replace(/^0\.
 
 // ---- The hash: one way in, on load and on change alike
 
+// The checks of a link, on a fresh load and as a change of the hash of
+// the open page.
+async function linkChecks(hash, what, checks) {
+    await open(hash);
+    await checks();
+    await open();
+    await evaluate(`location.hash = ${JSON.stringify(hash)}`);
+    await sleep(50);
+    await settled();
+    await checks();
+    console.log(`hash: ${what}`);
+}
 for (const [hash, what, checks] of [
     ['#e=1e-7&h=0.002&uoo=80&u0=-2.5,3&search=dichotomy&it=3', 'a link opens its state', async () => {
         same(await evaluate("document.getElementById('e').value + ' ' + document.getElementById('search').value"), '1e-7 dichotomy', 'a link opens its fields');
@@ -296,17 +308,7 @@ for (const [hash, what, checks] of [
         const m = await textOf('link-message');
         check(m.includes('“view=abc”') && m.includes('“speed=7”'), 'the link\'s parts that cannot be read are said to be', m);
     }],
-]) {
-    // On a fresh load, and as a change of the hash of the open page.
-    await open(hash);
-    await checks();
-    await open();
-    await evaluate(`location.hash = ${JSON.stringify(hash)}`);
-    await sleep(50);
-    await settled();
-    await checks();
-    console.log(`hash: ${what}`);
-}
+]) await linkChecks(hash, what, checks);
 await open();
 await enter({ x: '1,5' });
 check((await evaluate('location.hash')).includes('u0=1%2C5,1'), 'a typed x of 1,5 keeps its comma inside x in the hash', await evaluate('location.hash'));
@@ -527,16 +529,7 @@ for (const [hash, what, checks] of [
         same(await textOf('gradient-message'), descent(opt.descent, DEFAULTS, fnArgs('x^2', '2*x')).stderr, 'the link\'s bad gradient is marked with descent\'s message');
         same(await evaluate("document.getElementById('gradient').getAttribute('aria-invalid')"), 'true', 'and its box is marked');
     }],
-]) {
-    await open(hash);
-    await checks();
-    await open();
-    await evaluate(`location.hash = ${JSON.stringify(hash)}`);
-    await sleep(50);
-    await settled();
-    await checks();
-    console.log(`hash: ${what}`);
-}
+]) await linkChecks(hash, what, checks);
 await open();
 await enter({ function: 'x^2 + 10*y^2', gradient: '2*x; 20*y' });
 check((await evaluate('location.hash')).endsWith('&f=x%5E2%20%2B%2010*y%5E2&g=2*x%3B%2020*y'), 'the typed function and its gradient are in the hash', await evaluate('location.hash'));

@@ -333,14 +333,19 @@ const plotRuns = [
     [1e-6, 0.001, 1e308, 1e100, -1e100, 0],
     [1e-6, 0.001, 1000, 1e154, 1, 1],
 ];
-for (const [e, h, uoo, x, y, search] of plotRuns) {
-    const args = ['--e', String(e), '--h', String(h), '--uoo', String(uoo), '--u0', `${x},${y}`, '--search', search ? 'dichotomy' : 'golden'];
+// The module's run of params against descent-plot's run of args: its CSV
+// and SVG byte for byte, and the detail of every iteration against its row.
+function againstPlot(args, [e, h, uoo, x, y, search]) {
     const plot = plotFiles(opt.plot, args);
     run(e, h, uoo, x, y, search);
     same(text('csv')(), plot.csv, `the module's CSV is descent-plot's, ${args.join(' ')}`);
     same(text('svg')(), plot.svg, `the module's SVG is descent-plot's, ${args.join(' ')}`);
     const rows = plot.csv.trimEnd().split('\n').slice(1).map((l) => l.split(',').slice(0, ROW.length).map(Number));
     for (const row of rows.slice(1)) detailAgainst(row[0], row, args.join(' '));
+}
+for (const [e, h, uoo, x, y, search] of plotRuns) {
+    const args = ['--e', String(e), '--h', String(h), '--uoo', String(uoo), '--u0', `${x},${y}`, '--search', search ? 'dichotomy' : 'golden'];
+    againstPlot(args, [e, h, uoo, x, y, search]);
 }
 
 // descent-plot's files of typed functions, and the detail of every
@@ -355,12 +360,7 @@ for (const [f, g, [e, h, uoo, x, y, search]] of [
 ]) {
     same(setFunction(f, g), 1, `${f} is read`);
     const args = ['--function', f, ...(g ? ['--gradient', g] : []), '--e', String(e), '--h', String(h), '--uoo', String(uoo), '--u0', `${x},${y}`, '--search', search ? 'dichotomy' : 'golden'];
-    const plot = plotFiles(opt.plot, args);
-    run(e, h, uoo, x, y, search);
-    same(text('csv')(), plot.csv, `the module's CSV is descent-plot's, ${args.join(' ')}`);
-    same(text('svg')(), plot.svg, `the module's SVG is descent-plot's, ${args.join(' ')}`);
-    const rows = plot.csv.trimEnd().split('\n').slice(1).map((l) => l.split(',').slice(0, ROW.length).map(Number));
-    for (const row of rows.slice(1)) detailAgainst(row[0], row, args.join(' '));
+    againstPlot(args, [e, h, uoo, x, y, search]);
 }
 setFunction('jn', '');
 
