@@ -84,7 +84,8 @@ class Explorer {
             cut: () => this.cut,
             unpin: (i) => this.unpin(i),
         });
-        this.frames = new Frames(this.views.draw, () => this.ensureDetail());
+        // A run that has not reported yet is waited for, so that a short one is drawn once.
+        this.frames = new Frames(this.views.draw, () => this.ensureDetail(), () => Boolean(this.session.streaming && !this.session.streaming.progress));
         this.inputs = bindInputs(doc, (texts) => this.change(texts));
         this.functionInputs = bindFunction(doc, library.classics(), (texts) => {
             this.state = { ...this.state, ...texts };

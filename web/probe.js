@@ -40,6 +40,7 @@ export function pageProbe(p) {
         mapComplete: () => map.complete(),
         phases: () => session.phases,
         timings: () => frames.timings,
+        drawn: () => ({ ...frames.drawn }),
         poolReady: () => p.poolOf().ready().then(() => true),
         breakWorker: (how) => runner.fail(how),
         downloaded: () => ({ ...downloaded }),

@@ -155,6 +155,21 @@ await enter({ x: '-0' });
 same(await evaluate('Object.is(window.explorer.params().x, -0)'), true, '-0 typed after 0 runs again');
 same(await textOf('result'), descent(opt.descent, { ...DEFAULTS, x: '-0', y: '0.5' }).result, 'the run from -0 is descent\'s');
 
+// A run that takes a few frames is drawn once, with its result: the page
+// neither flashes the empty path of a run going on nor draws twice.
+{
+    const slow = encodeURIComponent('(x-1)^2 + (y-2)^2 + 0*sin(1e9*x)');
+    await open(`#e=1e-6&h=1e-5&uoo=1000&u0=7,1&f=${slow}`);
+    const before = await evaluate('window.explorer.drawn()');
+    await enter({ x: '7.5' });
+    const after = await evaluate('window.explorer.drawn()');
+    const took = (await evaluate('window.explorer.phases()')).run;
+    // A run longer than the wait reports its progress, which is drawn.
+    if (took > 20 && took < 90) same(after.plane - before.plane, 1, `a run of ${took.toFixed(0)} ms is drawn once`);
+    else console.log(`# the run took ${took.toFixed(0)} ms, outside 20 to 90 ms: its frames are not counted`);
+    await open();
+}
+
 // ---- The files: descent-plot's, byte for byte
 
 const plotArgs = (p) => ['--e', p.e, '--h', p.h, '--uoo', p.uoo, '--u0', `${p.x},${p.y}`, '--search', p.search];
