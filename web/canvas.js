@@ -5,11 +5,45 @@
 
 export const FONT = 'system-ui, -apple-system, "Segoe UI", Roboto, sans-serif';
 
+// The size of each element drawn on, in CSS pixels (clientWidth and
+// clientHeight), as the page's last layout left it. It is read where a
+// ResizeObserver reports it, after the layout, and not while a frame draws:
+// there a text just written would have the page laid out again. Where a size
+// changes, resized(element) hears of it, to draw that element again.
+const sizes = new WeakMap();
+let resized = () => {};
+const observer =
+    typeof ResizeObserver === 'function'
+        ? new ResizeObserver((entries) => {
+              for (const { target } of entries) {
+                  const was = sizes.get(target);
+                  const now = { width: target.clientWidth, height: target.clientHeight };
+                  sizes.set(target, now);
+                  if (was && (was.width !== now.width || was.height !== now.height)) resized(target);
+              }
+          })
+        : null;
+
+export function onResized(hook) {
+    resized = hook;
+}
+
+export function sizeOf(el) {
+    let size = sizes.get(el);
+    if (!size || !observer) {
+        size = { width: el.clientWidth, height: el.clientHeight };
+        sizes.set(el, size);
+        if (observer) observer.observe(el);
+    }
+    return size;
+}
+
 // A canvas drawn at the screen's resolution, in CSS pixels.
 export function fit(canvas) {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, canvas.clientWidth);
-    const height = Math.max(1, canvas.clientHeight);
+    const size = sizeOf(canvas);
+    const width = Math.max(1, size.width);
+    const height = Math.max(1, size.height);
     if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
         canvas.width = Math.round(width * ratio);
         canvas.height = Math.round(height * ratio);

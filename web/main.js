@@ -27,6 +27,7 @@ import { problemOf, homeWindow } from './problem.js';
 import { bindFunction } from './function.js';
 import { bindDownloads } from './downloads.js';
 import { bindExplanation } from './explain.js';
+import { onResized } from './canvas.js';
 import { pageProbe } from './probe.js';
 
 const doc = document;
@@ -286,8 +287,7 @@ class Explorer {
     // ---- The plane and the pins
 
     zoomBy(factor, px, py) {
-        const { plane } = this;
-        this.change({ view: zoomed(this.views.view(), plane.clientWidth, plane.clientHeight, factor, px, py) }, false);
+        this.change({ view: zoomed(this.views.view(), ...this.views.planeSize(), factor, px, py) }, false);
         this.redraw(['plane']);
         if (this.state.map) {
             // The map is made again for the new view once the wheel rests.
@@ -313,9 +313,9 @@ class Explorer {
     // The plane's pointer and the keyboard.
     bindPlane() {
         const { plane, views } = this;
-        const size = () => [plane.clientWidth, plane.clientHeight];
+        const size = () => views.planeSize();
         const at = (px, py) => toPlane(views.planeWindow(), ...size(), px, py);
-        const perPixel = () => views.view().span / plane.clientWidth;
+        const perPixel = () => views.view().span / size()[0];
         bindPointer(plane, {
             view: views.view,
             startPixel: () => toPixel(views.planeWindow(), ...size(), ...views.startPoint()),
@@ -361,7 +361,7 @@ class Explorer {
             },
             first: () => this.pickIteration(1),
             last: () => this.pickIteration(views.lastIteration()),
-            zoom: (factor) => this.zoomBy(factor, plane.clientWidth / 2, plane.clientHeight / 2),
+            zoom: (factor) => this.zoomBy(factor, size()[0] / 2, size()[1] / 2),
             toggle: () => (this.player.playing ? this.player.pause() : this.player.play()),
         });
     }
@@ -388,6 +388,9 @@ class Explorer {
             this.redraw(['plane', 'line', 'convergence']);
         });
         bindDownloads(doc, this.runner, this.session, () => this.state);
+        // A canvas whose size changed with the layout is drawn again at its size.
+        const parts = { plane: 'plane', colourbar: 'bar', line: 'line', convergence: 'convergence' };
+        onResized((el) => parts[el.id] && this.redraw([parts[el.id]]));
         window.addEventListener('resize', () => {
             if (this.state.map) this.update();
             this.redraw();
@@ -416,7 +419,7 @@ class Explorer {
             functionRefusal: () => this.functionRefusal,
             clientPoint: (x, y) => {
                 const r = plane.getBoundingClientRect();
-                const [px, py] = toPixel(views.planeWindow(), plane.clientWidth, plane.clientHeight, x, y);
+                const [px, py] = toPixel(views.planeWindow(), ...views.planeSize(), x, y);
                 return [r.left + px, r.top + py];
             },
         });

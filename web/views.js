@@ -14,7 +14,7 @@ import { drawColourBar } from './colourbar.js';
 import { showOutcome, showProgress, showRefused, showFailed } from './outcome.js';
 import { PIN_LIMIT } from './state.js';
 import { Path } from './path.js';
-import { fit } from './canvas.js';
+import { fit, sizeOf } from './canvas.js';
 import { num, count, plural, setWords } from './numbers.js';
 
 // The legend's words for the marks of the landmarks the function has, each
@@ -38,7 +38,8 @@ export function createViews(page) {
     const { doc, library, session, map, pins } = page;
     const $ = (id) => doc.getElementById(id);
     const plane = $('plane');
-    const view = () => page.state().view ?? viewOfWindow(page.home(), plane.clientWidth || 1, plane.clientHeight || 1);
+    const planeSize = () => [sizeOf(plane).width, sizeOf(plane).height];
+    const view = () => page.state().view ?? viewOfWindow(page.home(), planeSize()[0] || 1, planeSize()[1] || 1);
     let contours = { key: '', lines: [], levels: { log: true, perDecade: 2, first: 0, last: -1 }, scale: { lo: 0, hi: 1 } };
     let closeUpContours = { key: '', lines: [] };
     const layers = { base: { key: '' }, path: { key: '' }, closeUp: { key: '' }, convergence: { key: '' } };
@@ -160,9 +161,9 @@ export function createViews(page) {
     function drawBarNow() {
         const state = page.state();
         const bar = $('colourbar');
-        const c = contoursFor(plane.clientWidth || 1, plane.clientHeight || 1);
+        const c = contoursFor(planeSize()[0] || 1, planeSize()[1] || 1);
         const overMap = Boolean(state.map && map.window);
-        const key = JSON.stringify([c.key, bar.clientWidth, bar.clientHeight, overMap]);
+        const key = JSON.stringify([c.key, sizeOf(bar).width, sizeOf(bar).height, overMap]);
         if (key === barKey) return;
         barKey = key;
         const { ctx, width, height } = fit(bar);
@@ -286,7 +287,8 @@ export function createViews(page) {
 
     return {
         view,
-        planeWindow: () => windowOf(view(), plane.clientWidth, plane.clientHeight),
+        planeSize,
+        planeWindow: () => windowOf(view(), ...planeSize()),
         closeUpBox: () => closeUpBox,
         shownPath,
         startPoint,
