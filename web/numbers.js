@@ -1,17 +1,51 @@
 // Numbers as the page writes them: a double as its shortest text that reads
-// back as the same double, made by the library as the trace writes it
-// ("1e-06", "inf", "-nan"), and counts with their thousands apart. A text
-// that the reader typed is shown as typed, elsewhere.
+// back as the same double, as the library writes it in the trace ("1e-06",
+// "inf", "-nan"), and counts with their thousands apart. A text that the
+// reader typed is shown as typed, elsewhere.
 
-let shortest = (x) => String(x);
+let library = (x) => String(x);
 
-// Set once the library is open: its own shortest text.
+// Set once the library is open: its own shortest text, for NaN, whose sign
+// the library reads from its bits.
 export function useNumberText(text) {
-    shortest = text;
+    library = text;
+}
+
+// The library's shortest text, made here: a frame writes dozens of numbers,
+// and a call into the module for each costs more than the drawing. The
+// digits are JavaScript's own, the fewest that read back and the closest of
+// them (the even one of two as close), as the library finds them; they are
+// then laid out as the library lays them out: in fixed or in exponent
+// notation, whichever is shorter (fixed on a tie), the exponent with two
+// digits at least, and an integer with more places than digits in full as
+// its exact value. The page's tests hold it to the library's text.
+export function shortestText(x) {
+    if (Number.isNaN(x)) return library(x);
+    if (x === 0) return Object.is(x, -0) ? '-0' : '0';
+    if (!Number.isFinite(x)) return x < 0 ? '-inf' : 'inf';
+    const m = Math.abs(x);
+    const t = String(m); // "123.45", "0.000001", "1e-7", "1.5e+300"
+    const e = t.indexOf('e');
+    const mantissa = e < 0 ? t : t.slice(0, e);
+    const dot = mantissa.indexOf('.');
+    const whole = dot < 0 ? mantissa : mantissa.slice(0, dot);
+    let digits = whole + (dot < 0 ? '' : mantissa.slice(dot + 1));
+    let exponent = whole.length - 1 + (e < 0 ? 0 : Number(t.slice(e + 1)));
+    const lead = digits.length - digits.replace(/^0+/, '').length;
+    digits = digits.slice(lead).replace(/0+$/, '');
+    exponent -= lead;
+    const n = digits.length;
+    let fixed;
+    if (exponent >= n - 1) fixed = BigInt(m).toString();
+    else if (exponent >= 0) fixed = digits.slice(0, exponent + 1) + '.' + digits.slice(exponent + 1);
+    else fixed = '0.' + '0'.repeat(-exponent - 1) + digits;
+    const power = String(Math.abs(exponent)).padStart(2, '0');
+    const scientific = digits[0] + (n > 1 ? '.' + digits.slice(1) : '') + 'e' + (exponent < 0 ? '-' : '+') + power;
+    return (x < 0 ? '-' : '') + (fixed.length <= scientific.length ? fixed : scientific);
 }
 
 export function num(x) {
-    return shortest(x);
+    return shortestText(x);
 }
 
 export function count(n) {

@@ -19,6 +19,7 @@ import readline from 'node:readline';
 import fs from 'node:fs';
 import path from 'node:path';
 import { check, same, finish, cannotRun, options, seeded, plotFiles, mapCells } from './report.mjs';
+import { shortestText, useNumberText } from '../../web/numbers.js';
 
 const opt = options();
 if (!opt.module || !fs.existsSync(opt.module)) cannotRun('the WebAssembly module is not built (emscripten is missing)');
@@ -415,4 +416,27 @@ for (const row of [0, 13, 31]) {
 }
 setFunction('jn', '');
 m._free(buffer);
+
+// The page writes its numbers itself: its text is the library's, byte for
+// byte, on doubles of random bits, on short decimals and integers of every
+// size, where fixed and exponent notation are as long, on integers written
+// in full, and where two shortest decimals are as close (2^50 + k + 1/4).
+const libraryText = m.cwrap('explorer_number_text', 'string', ['number']);
+useNumberText(libraryText);
+const raw = new DataView(new ArrayBuffer(8));
+const word = () => Math.floor(random() * 2 ** 32);
+const numbers = [0, -0, 1e-5, 1e-4, 1e15, 1e16, 1e21, 1e22, 1234500000, 12345000000, 123456789012345680000, 2 ** 53, 2 ** 53 + 2, 5e-324, 2.2250738585072014e-308, Number.MAX_VALUE, Infinity, -Infinity, NaN, -NaN];
+raw.setUint32(0, 0xfff80000);
+raw.setUint32(4, 0);
+numbers.push(raw.getFloat64(0));
+for (let i = 0; i < 20000; ++i) {
+    raw.setUint32(0, word());
+    raw.setUint32(4, word());
+    numbers.push(raw.getFloat64(0));
+    numbers.push(sign() * Number((random() * 100).toFixed(word() % 9)) * 10 ** ((word() % 50) - 25));
+    numbers.push(sign() * (word() % 100000) * 2 ** ((word() % 140) - 50));
+}
+for (let k = 0; k < 500; ++k) numbers.push(2 ** 50 + k * 7919 + 0.25, 2 ** 50 + k * 7919 + 0.75);
+const unlike = numbers.filter((x) => shortestText(x) !== libraryText(x));
+check(unlike.length === 0, `the page's text of ${numbers.length} doubles is the library's`, unlike.slice(0, 5).map((x) => `  ${x}: page ${shortestText(x)}, library ${libraryText(x)}`).join('\n'));
 finish();
