@@ -73,6 +73,21 @@ export function layerCanvas(layer, width, height, ratio) {
     return ctx;
 }
 
+// The width of a text in the context's font, in CSS pixels. A frame
+// measures the same labels and captions as the frame before, and each
+// measure shapes the text again: the widths are kept, by font and text.
+const widths = new Map();
+export function textWidth(ctx, text) {
+    const key = ctx.font + '\n' + text;
+    let w = widths.get(key);
+    if (w === undefined) {
+        if (widths.size >= 4096) widths.clear();
+        w = ctx.measureText(text).width;
+        widths.set(key, w);
+    }
+    return w;
+}
+
 const overlap = (a, b, gap = 1) =>
     a.x < b.x + b.w + gap && b.x < a.x + a.w + gap && a.y < b.y + b.h + gap && b.y < a.y + a.h + gap;
 
@@ -80,7 +95,7 @@ const overlap = (a, b, gap = 1) =>
 export function groundText(ctx, text, x, y, colour, { size = 12, align = 'left', alpha = 0.85 } = {}) {
     ctx.save();
     ctx.font = `${size}px ${FONT}`;
-    const w = ctx.measureText(text).width;
+    const w = textWidth(ctx, text);
     const left = align === 'left' ? x : align === 'right' ? x - w : x - w / 2;
     ctx.fillStyle = `rgba(255,255,255,${alpha})`;
     ctx.fillRect(left - 2, y - size * 0.62, w + 4, size * 1.24);
@@ -129,7 +144,7 @@ export class Labels {
         const ctx = this.ctx;
         ctx.save();
         ctx.font = `${this.size}px ${FONT}`;
-        const w = ctx.measureText(text).width + 4;
+        const w = textWidth(ctx, text) + 4;
         ctx.restore();
         const h = this.size * 1.24;
         const d = r + 3;
@@ -167,7 +182,7 @@ export function xTickLabels(ctx, labels, left, right, y, colour, size = 11) {
     let end = -Infinity;
     const drawn = [];
     for (const { x, text } of labels) {
-        const w = ctx.measureText(text).width;
+        const w = textWidth(ctx, text);
         const start = x - w / 2;
         if (start < left || start + w > right || start < end + 6) continue;
         ctx.fillRect(x - 0.5, y - 4, 1, 4);
@@ -231,14 +246,14 @@ export function caption(ctx, text, x, y, room, colour = '#1d2430') {
     ctx.font = `12px ${FONT}`;
     let size = 12;
     let lines = [text];
-    if (ctx.measureText(text).width > room) {
+    if (textWidth(ctx, text) > room) {
         size = 11;
         ctx.font = `${size}px ${FONT}`;
         lines = [];
         let line = '';
         for (const word of unbroken(text)) {
             const next = line ? line + ' ' + word : word;
-            if (line && ctx.measureText(next).width > room) {
+            if (line && textWidth(ctx, next) > room) {
                 lines.push(line);
                 line = word;
             } else {

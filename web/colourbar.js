@@ -5,7 +5,7 @@
 import { levelColour, placeOf } from './contours.js';
 import { decades, powerText, ticks, tickText } from './view.js';
 import { num } from './numbers.js';
-import { xTickLabels, FONT } from './canvas.js';
+import { xTickLabels, FONT, textWidth } from './canvas.js';
 
 // scene: { width, height, levels (contours.js), scale: { lo, hi }, name, overMap }.
 export function drawColourBar(ctx, scene) {
@@ -35,7 +35,7 @@ export function drawColourBar(ctx, scene) {
                 `${scene.name} at the contour lines, every ${num(levels.step)}`,
                 `${scene.name} every ${num(levels.step)}`,
             ];
-    ctx.fillText(titles.find((t) => ctx.measureText(t).width <= right - left) ?? titles[titles.length - 1], left, 2);
+    ctx.fillText(titles.find((t) => textWidth(ctx, t) <= right - left) ?? titles[titles.length - 1], left, 2);
     if (levels.first > levels.last) return;
     const X = (place) => left + ((place - scale.lo) / (scale.hi - scale.lo)) * (right - left);
     const gradient = ctx.createLinearGradient(left, 0, right, 0);

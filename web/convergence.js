@@ -5,7 +5,7 @@
 // own, at the right. The values are the library's: the trace's values of the
 // function and the descent's own distances.
 import { decades, powerText, ticks, tickText } from './view.js';
-import { xTickLabels, yTickLabels, groundText, layerCanvas, settleLayer, FONT } from './canvas.js';
+import { xTickLabels, yTickLabels, groundText, layerCanvas, settleLayer, FONT, textWidth } from './canvas.js';
 import { count } from './numbers.js';
 
 const C = { jn: '#0b62a4', move: '#c2410c', e: '#15803d', axis: '#6b7280', picked: '#7c3aed', text: '#1d2430', highlight: '#f59e0b' };
@@ -186,11 +186,11 @@ function drawSeries(ctx, scene, s) {
     ctx.fillStyle = C.jn;
     const key = `${scene.name} at each iteration${s.even ? ' (right scale)' : ''}`;
     ctx.fillText(key, 10, 5);
-    const w = ctx.measureText(key).width;
+    const w = textWidth(ctx, key);
     ctx.fillStyle = C.move;
     ctx.fillText('the length of each move', 10 + w + 14, 5);
-    const w2 = ctx.measureText('the length of each move').width;
+    const w2 = textWidth(ctx, 'the length of each move');
     ctx.fillStyle = C.axis;
     const note = `against the iteration (log scales; the last ${count(lastK)})`;
-    if (10 + w + 14 + w2 + 14 + ctx.measureText(note).width < width) ctx.fillText(note, 10 + w + 14 + w2 + 14, 5);
+    if (10 + w + 14 + w2 + 14 + textWidth(ctx, note) < width) ctx.fillText(note, 10 + w + 14 + w2 + 14, 5);
 }

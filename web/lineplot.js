@@ -5,7 +5,7 @@
 // point it keeps, over J along that stretch. Every value is the library's.
 import { CUT_COLUMNS } from './messages.js';
 import { ticks, tickText, decades, powerText } from './view.js';
-import { caption, xTickLabels, yTickLabels, FONT } from './canvas.js';
+import { caption, xTickLabels, yTickLabels, FONT, textWidth } from './canvas.js';
 import { num, count } from './numbers.js';
 
 const C = {
@@ -91,7 +91,7 @@ function labelRoom(ctx, scales) {
     ctx.save();
     ctx.font = `10px ${FONT}`;
     let widest = 0;
-    for (const s of scales.filter((t) => t.finite)) for (const l of valueLabels(s)) widest = Math.max(widest, ctx.measureText(l.text).width);
+    for (const s of scales.filter((t) => t.finite)) for (const l of valueLabels(s)) widest = Math.max(widest, textWidth(ctx, l.text));
     ctx.restore();
     return Math.ceil(widest) + 14;
 }

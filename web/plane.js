@@ -6,7 +6,7 @@
 // the view is too coarse for it, as descent-plot draws one. Every number
 // drawn comes from the library; this module only draws.
 import { windowOf, toPixel, ticks, tickText } from './view.js';
-import { layerCanvas, settleLayer, Labels, groundText, xTickLabels, yTickLabels, FONT } from './canvas.js';
+import { layerCanvas, settleLayer, Labels, groundText, xTickLabels, yTickLabels, FONT, textWidth } from './canvas.js';
 
 export const COLOURS = {
     path: '#000000',
@@ -270,7 +270,7 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
     ctx.save();
     ctx.font = `11px ${FONT}`;
     const long = `close-up, ${c.widthText} wide`;
-    const scale = ctx.measureText(long).width <= side - 10 ? long : `${c.widthText} wide`;
+    const scale = textWidth(ctx, long) <= side - 10 ? long : `${c.widthText} wide`;
     ctx.restore();
     // Just outside the square, on the side away from the plane's edge, so
     // that it covers none of the path inside.
@@ -405,7 +405,7 @@ export function drawPlane(ctx, scene, layers) {
     yTickLabels(ctx, yTicks, 3, 14, height - 20, COLOURS.axis, { align: 'left', ground: true });
     ctx.save();
     ctx.font = `11px ${FONT}`;
-    const yWidth = Math.max(0, ...yTicks.map((t) => ctx.measureText(t.text).width));
+    const yWidth = Math.max(0, ...yTicks.map((t) => textWidth(ctx, t.text)));
     ctx.restore();
     labels.block({ x: 0, y: 0, w: yWidth + 8, h: height });
     groundText(ctx, 'x', width - 10, height - 26, COLOURS.axis, { size: 12, align: 'center' });
