@@ -70,8 +70,13 @@ export function scaleOf(levels) {
     return { lo, hi };
 }
 
-// Segments where the grid crosses level, by marching squares, in grid units.
-function isoline(values, gw, gh, level, emit) {
+// Segments where the grid crosses each of the levels (ascending), by
+// marching squares, in grid units: emit(n, ...) for level n. A cell crosses
+// the levels above its lowest corner up to its highest, found by bisection,
+// so that the grid is gone over once however many levels there are; each
+// level's segments come in the order of the cells, as they would level by
+// level.
+function isolines(values, gw, gh, levels, emit) {
     const cx = [0, 1, 1, 0];
     const cy = [0, 0, 1, 1];
     const c = [0, 0, 0, 0];
@@ -84,18 +89,30 @@ function isoline(values, gw, gh, level, emit) {
             c[3] = values[(j + 1) * gw + i];
             // A cell with a corner where the function has no value draws no line.
             if (Number.isNaN(c[0] + c[1] + c[2] + c[3])) continue;
-            const below = (c[0] < level) + (c[1] < level) + (c[2] < level) + (c[3] < level);
-            if (below === 0 || below === 4) continue;
-            pts.length = 0;
-            for (let s = 0; s < 4; ++s) {
-                const p = c[s];
-                const q = c[(s + 1) % 4];
-                if (p < level !== q < level) {
-                    const w = Number.isFinite(q - p) ? (level - p) / (q - p) : 0.5;
-                    pts.push(i + cx[s] + w * (cx[(s + 1) % 4] - cx[s]), j + cy[s] + w * (cy[(s + 1) % 4] - cy[s]));
-                }
+            const low = Math.min(c[0], c[1], c[2], c[3]);
+            const high = Math.max(c[0], c[1], c[2], c[3]);
+            // The first level above the lowest corner: a level at or below it
+            // has every corner at or above it, and no line.
+            let n = 0;
+            for (let top = levels.length; n < top; ) {
+                const mid = (n + top) >> 1;
+                if (levels[mid] > low) top = mid;
+                else n = mid + 1;
             }
-            for (let s = 0; s + 3 < pts.length; s += 4) emit(pts[s], pts[s + 1], pts[s + 2], pts[s + 3]);
+            // Up to the highest corner: a level above it has every corner below it.
+            for (; n < levels.length && levels[n] <= high; ++n) {
+                const level = levels[n];
+                pts.length = 0;
+                for (let s = 0; s < 4; ++s) {
+                    const p = c[s];
+                    const q = c[(s + 1) % 4];
+                    if (p < level !== q < level) {
+                        const w = Number.isFinite(q - p) ? (level - p) / (q - p) : 0.5;
+                        pts.push(i + cx[s] + w * (cx[(s + 1) % 4] - cx[s]), j + cy[s] + w * (cy[(s + 1) % 4] - cy[s]));
+                    }
+                }
+                for (let s = 0; s + 3 < pts.length; s += 4) emit(n, pts[s], pts[s + 1], pts[s + 2], pts[s + 3]);
+            }
         }
 }
 
@@ -104,15 +121,14 @@ function isoline(values, gw, gh, level, emit) {
 // (scaleOf): a list of { k, colour, segments } in pixels.
 export function contourLines(values, gw, gh, width, height, levels, scale) {
     const lines = [];
+    const at = [];
     const sx = width / gw;
     const sy = height / gh;
     for (let k = levels.first; k <= levels.last; ++k) {
-        const segments = [];
         const place = placeOf(levels, k);
-        isoline(values, gw, gh, levelAt(levels, k), (ax, ay, bx, by) =>
-            segments.push((ax + 0.5) * sx, (ay + 0.5) * sy, (bx + 0.5) * sx, (by + 0.5) * sy),
-        );
-        lines.push({ k, place, colour: levelColour((place - scale.lo) / (scale.hi - scale.lo)), segments });
+        lines.push({ k, place, colour: levelColour((place - scale.lo) / (scale.hi - scale.lo)), segments: [] });
+        at.push(levelAt(levels, k));
     }
+    isolines(values, gw, gh, at, (n, ax, ay, bx, by) => lines[n].segments.push((ax + 0.5) * sx, (ay + 0.5) * sy, (bx + 0.5) * sx, (by + 0.5) * sy));
     return lines;
 }
