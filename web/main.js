@@ -32,6 +32,7 @@ import { pageProbe } from './probe.js';
 
 const doc = document;
 const $ = (id) => doc.getElementById(id);
+const HASH_MS = 100;
 
 // The library's module, made from its text here as in every worker.
 const createExplorer = new Function(moduleSource + '\nreturn createExplorer;')();
@@ -60,6 +61,8 @@ class Explorer {
         this.highlight = null; // the part of the figures the explanation points at
         this.mapAfterZoom = 0;
         this.plane = $('plane');
+        this.hashTimer = 0; // the write of the hash to come, if any
+        this.hashWritten = -Infinity;
 
         const failed = (text) => ($('worker-message').textContent = `A worker of the page failed (${text}); a fresh one took its place.`);
         this.runner = new DescentRunner(workerText, failed);
@@ -111,7 +114,19 @@ class Explorer {
         else this.writeState();
     }
 
+    // The hash follows the state, written at most every HASH_MS, the last
+    // state always: each write is a navigation of its own for the browser,
+    // and typing or dragging would make dozens of them a second.
     writeState() {
+        if (this.hashTimer) return; // the write to come takes the state as it is then
+        const since = performance.now() - this.hashWritten;
+        if (since >= HASH_MS) this.writeHashNow();
+        else this.hashTimer = setTimeout(() => this.writeHashNow(), HASH_MS - since);
+    }
+
+    writeHashNow() {
+        this.hashTimer = 0;
+        this.hashWritten = performance.now();
         history.replaceState(null, '', writeHash(this.state));
     }
 
@@ -407,6 +422,7 @@ class Explorer {
         return pageProbe({
             state: () => this.state,
             cut: () => this.cut,
+            hashPending: () => this.hashTimer !== 0,
             session: this.session,
             map: this.map,
             pins: this.pins,

@@ -4,11 +4,11 @@
 import { benchmarkReruns } from './benchmark.js';
 import { downloaded } from './downloads.js';
 
-// p: { state(), cut(), session, map, pins, frames, views, runner, poolOf(),
+// p: { state(), cut(), hashPending(), session, map, pins, frames, views, runner, poolOf(),
 // ensureDetail(), problem(), functionRefusal(), clientPoint(x, y) }.
 export function pageProbe(p) {
     const { session, map, pins, frames, views, runner } = p;
-    const settled = () => !frames.pending() && session.settledFor(p.state().it) && pins.pending() === 0;
+    const settled = () => !frames.pending() && !p.hashPending() && session.settledFor(p.state().it) && pins.pending() === 0;
     return {
         state: p.state,
         params: () => session.params,
