@@ -30,6 +30,14 @@ function marksText(landmarks) {
     return words.length ? ` ${words.map(([, w]) => w).join(', ')}.` : '';
 }
 
+// The round side at or above s: 1, 1.25, 1.6, 2, 2.5, 3.2, 4, 5, 6.3 or 8
+// times a power of ten.
+const SIDES = [1, 1.25, 1.6, 2, 2.5, 3.2, 4, 5, 6.3, 8, 10];
+function roundSide(s) {
+    const unit = 10 ** Math.floor(Math.log10(s));
+    return unit * SIDES.find((f) => f * unit >= s);
+}
+
 // page: { doc, library, problem(): the function descended (problem.js),
 // home(): the window of the view without one, session, map, pins,
 // player(), state(), read(): the fields as the library read them,
@@ -82,10 +90,14 @@ export function createViews(page) {
             y1 = Math.max(y1, p.y[i]);
         }
         const win = windowOf(view(), width, height);
-        const span = Math.max(x1 - x0, y1 - y0, (win.x1 - win.x0) * 1e-12) * 1.15;
+        // The square's side is a round one (a step of the series 1, 1.25,
+        // 1.6, ..., 8 times a power of ten) and its centre on a grid of a
+        // 32nd of it, so that a start dragged a little keeps the square, and
+        // its contours are not traced again for each small change.
+        const span = roundSide(Math.max(x1 - x0, y1 - y0, (win.x1 - win.x0) * 1e-12) * 1.15);
         if (!(span <= (win.x1 - win.x0) / 4) || x1 < win.x0 || x0 > win.x1 || y1 < win.y0 || y0 > win.y1) return null;
-        const cx = (x0 + x1) / 2;
-        const cy = (y0 + y1) / 2;
+        const cx = Math.round((x0 + x1) / 2 / (span / 32)) * (span / 32);
+        const cy = Math.round((y0 + y1) / 2 / (span / 32)) * (span / 32);
         const box = { x0: cx - span / 2, x1: cx + span / 2, y0: cy - span / 2, y1: cy + span / 2 };
         const side = Math.round(Math.min(width * 0.38, height * 0.45, 300));
         const key = JSON.stringify([box, side, contours.key]);
