@@ -327,6 +327,16 @@ for (const [hash, what, checks] of [
 await open();
 await enter({ x: '1,5' });
 check((await evaluate('location.hash')).includes('u0=1%2C5,1'), 'a typed x of 1,5 keeps its comma inside x in the hash', await evaluate('location.hash'));
+// Changes typed faster than the hash is written: it ends with the last.
+await evaluate(`(() => {
+    const f = document.getElementById('x');
+    for (const v of ['7.1', '7.2', '7.3', '7.4', '7.5']) {
+        f.value = v;
+        f.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+})()`);
+await settled();
+check((await evaluate('location.hash')).includes('u0=7.5,1'), 'changes typed in a row leave the last in the hash', await evaluate('location.hash'));
 await enter({ x: '7' });
 
 // ---- A worker that breaks is replaced, and said to be
