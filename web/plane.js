@@ -225,22 +225,30 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
     const c = scene.closeUp;
     const { x, y, side } = box;
     const px = (u, v) => toPixel(c.win, side, side, u, v);
-    // Its contours and path, drawn once into a layer of their own.
-    const key = JSON.stringify([scene.pathKey, c.win, side, scene.ratio, scene.pins.map((p) => p.key)]);
-    if (layer.key !== key) {
-        layer.key = key;
-        const l = layerCanvas(layer, side, side, scene.ratio);
+    // Its contours, and its path over them, each drawn once into a layer
+    // of its own: a start moved a little changes the path alone.
+    const baseKey = JSON.stringify([c.contoursKey, side, scene.ratio]);
+    if (layer.base.key !== baseKey) {
+        layer.base.key = baseKey;
+        const l = layerCanvas(layer.base, side, side, scene.ratio);
         l.fillStyle = '#fff';
         l.fillRect(0, 0, side, side);
         // Its contours were traced for a square of c.side pixels; a smaller one shows them scaled.
         drawContours(l, c.contours, false, side / c.side);
+        settleLayer(layer.base);
+    }
+    const pathKey = JSON.stringify([scene.pathKey, c.win, side, scene.ratio, scene.pins.map((p) => p.key)]);
+    if (layer.path.key !== pathKey) {
+        layer.path.key = pathKey;
+        const l = layerCanvas(layer.path, side, side, scene.ratio);
         for (const pin of scene.pins) strokePath(l, pixelsOf(pin.path, px, 1), pin.colour, 2, [7, 4]);
         const drawn = pixelsOf(c.path, px, 1);
         strokePath(l, drawn, COLOURS.path, 1.5);
         if (drawn.dots.length < 3000) dots(l, drawn.dots, COLOURS.path, 1.8);
-        settleLayer(layer);
+        settleLayer(layer.path);
     }
-    ctx.drawImage(layer.canvas, x, y, side, side);
+    ctx.drawImage(layer.base.canvas, x, y, side, side);
+    ctx.drawImage(layer.path.canvas, x, y, side, side);
     ctx.save();
     ctx.beginPath();
     ctx.rect(x, y, side, side);
@@ -319,9 +327,9 @@ function closeUpBox(scene, keep) {
 // contours.js), contoursKey, mapOn, map: { canvas, window } or null, uoo,
 // landmarks, path (path.js), pathKey, start, end, endLabel,
 // picked: { from, to, nextG, angleText, label } of the iteration looked at,
-// pins: [{ key, colour, path }], closeUp: { win, contours (traced for a square of side pixels), side, path, widthText } or null,
+// pins: [{ key, colour, path }], closeUp: { win, contours (traced for a square of side pixels), contoursKey, side, path, widthText } or null,
 // highlight: the part the explanation points at }.
-// layers: { base, path, closeUp }, canvases kept between frames.
+// layers: { base, path, closeUp: { base, path } }, canvases kept between frames.
 export function drawPlane(ctx, scene, layers) {
     const { width, height } = scene;
     const win = windowOf(scene.view, width, height);

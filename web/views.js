@@ -50,7 +50,7 @@ export function createViews(page) {
     const view = () => page.state().view ?? viewOfWindow(page.home(), planeSize()[0] || 1, planeSize()[1] || 1);
     let contours = { key: '', lines: [], levels: { log: true, perDecade: 2, first: 0, last: -1 }, scale: { lo: 0, hi: 1 } };
     let closeUpContours = { key: '', lines: [] };
-    const layers = { base: { key: '' }, path: { key: '' }, closeUp: { key: '' }, convergence: { key: '' } };
+    const layers = { base: { key: '' }, path: { key: '' }, closeUp: { base: { key: '' }, path: { key: '' } }, convergence: { key: '' } };
 
     // The path shown: the run's trace, or while it runs the path so far
     // (and, of a long one, its latest point).
@@ -107,7 +107,7 @@ export function createViews(page) {
             const levels = levelsOf(values, 4, contours.levels.log ? 'log' : 'even');
             closeUpContours = { key, lines: contourLines(values, GRID, GRID, side, side, levels, contours.scale) };
         }
-        return { win: box, contours: closeUpContours.lines, side, path: p, widthText: String(Number((box.x1 - box.x0).toPrecision(2))) };
+        return { win: box, contours: closeUpContours.lines, contoursKey: closeUpContours.key, side, path: p, widthText: String(Number((box.x1 - box.x0).toPrecision(2))) };
     }
 
     function startPoint() {
@@ -309,6 +309,7 @@ export function createViews(page) {
         // Forgets the layers, so that the next frame draws them again: for the benchmark.
         forget: () => {
             layers.path.key = '';
+            layers.closeUp.path.key = '';
             layers.convergence.key = '';
         },
     };
