@@ -107,7 +107,7 @@ export function createViews(page) {
             const levels = levelsOf(values, 4, contours.levels.log ? 'log' : 'even');
             closeUpContours = { key, lines: contourLines(values, GRID, GRID, side, side, levels, contours.scale) };
         }
-        return { win: box, contours: closeUpContours.lines, contoursKey: closeUpContours.key, side, path: p, widthText: String(Number((box.x1 - box.x0).toPrecision(2))) };
+        return { win: box, contours: closeUpContours.lines, contoursKey: closeUpContours.key, side, path: p, widthText: String(Number(span.toPrecision(3))) };
     }
 
     function startPoint() {
