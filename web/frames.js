@@ -2,10 +2,10 @@
 // the next frame after it changed, once however often it changed. The parts
 // go in a fixed order, the canvases before the texts; where a frame has
 // taken half of its time, the parts left wait for the next one, so that no
-// frame runs long. While a run
-// just asked for has not answered, the frames wait for it, up to HOLD_MS
-// from the first change not drawn: a short run is then drawn once, with its
-// result, and the page does not flash the empty path of a run going on.
+// frame runs long. While a run just asked for has not answered, the frames
+// wait for it, up to HOLD_MS from the first change not drawn: a short run
+// is then drawn once, with its result, and the page does not flash the
+// empty path of a run going on.
 
 const HOLD_MS = 100;
 

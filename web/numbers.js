@@ -19,7 +19,7 @@ export function useNumberText(text) {
 // notation, whichever is shorter (fixed on a tie), the exponent with two
 // digits at least, and an integer with more places than digits in full as
 // its exact value. The page's tests hold it to the library's text.
-export function shortestText(x) {
+export function num(x) {
     if (Number.isNaN(x)) return library(x);
     if (x === 0) return Object.is(x, -0) ? '-0' : '0';
     if (!Number.isFinite(x)) return x < 0 ? '-inf' : 'inf';
@@ -42,10 +42,6 @@ export function shortestText(x) {
     const power = String(Math.abs(exponent)).padStart(2, '0');
     const scientific = digits[0] + (n > 1 ? '.' + digits.slice(1) : '') + 'e' + (exponent < 0 ? '-' : '+') + power;
     return (x < 0 ? '-' : '') + (fixed.length <= scientific.length ? fixed : scientific);
-}
-
-export function num(x) {
-    return shortestText(x);
 }
 
 export function count(n) {

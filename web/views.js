@@ -47,7 +47,9 @@ export function createViews(page) {
     const $ = (id) => doc.getElementById(id);
     const plane = $('plane');
     const planeSize = () => [sizeOf(plane).width, sizeOf(plane).height];
-    const view = () => page.state().view ?? viewOfWindow(page.home(), planeSize()[0] || 1, planeSize()[1] || 1);
+    // The plane's size as the plots draw it, a pixel at least each way.
+    const drawnSize = () => planeSize().map((d) => d || 1);
+    const view = () => page.state().view ?? viewOfWindow(page.home(), ...drawnSize());
     let contours = { key: '', lines: [], levels: { log: true, perDecade: 2, first: 0, last: -1 }, scale: { lo: 0, hi: 1 } };
     let closeUpContours = { key: '', lines: [] };
     const layers = { base: { key: '' }, path: { key: '' }, closeUp: { base: { key: '' }, path: { key: '' } }, convergence: { key: '' } };
@@ -96,8 +98,9 @@ export function createViews(page) {
         // its contours are not traced again for each small change.
         const span = roundSide(Math.max(x1 - x0, y1 - y0, (win.x1 - win.x0) * 1e-12) * 1.15);
         if (!(span <= (win.x1 - win.x0) / 4) || x1 < win.x0 || x0 > win.x1 || y1 < win.y0 || y0 > win.y1) return null;
-        const cx = Math.round((x0 + x1) / 2 / (span / 32)) * (span / 32);
-        const cy = Math.round((y0 + y1) / 2 / (span / 32)) * (span / 32);
+        const snap = (v) => Math.round(v / (span / 32)) * (span / 32);
+        const cx = snap((x0 + x1) / 2);
+        const cy = snap((y0 + y1) / 2);
         const box = { x0: cx - span / 2, x1: cx + span / 2, y0: cy - span / 2, y1: cy + span / 2 };
         const side = Math.round(Math.min(width * 0.38, height * 0.45, 300));
         const key = JSON.stringify([box, side, contours.key]);
@@ -173,7 +176,7 @@ export function createViews(page) {
     function drawBarNow() {
         const state = page.state();
         const bar = $('colourbar');
-        const c = contoursFor(planeSize()[0] || 1, planeSize()[1] || 1);
+        const c = contoursFor(...drawnSize());
         const overMap = Boolean(state.map && map.window);
         const key = JSON.stringify([c.key, sizeOf(bar).width, sizeOf(bar).height, overMap]);
         if (key === barKey) return;

@@ -19,7 +19,7 @@ import readline from 'node:readline';
 import fs from 'node:fs';
 import path from 'node:path';
 import { check, same, finish, cannotRun, options, seeded, plotFiles, mapCells } from './report.mjs';
-import { shortestText, useNumberText } from '../../web/numbers.js';
+import { num, useNumberText } from '../../web/numbers.js';
 
 const opt = options();
 if (!opt.module || !fs.existsSync(opt.module)) cannotRun('the WebAssembly module is not built (emscripten is missing)');
@@ -437,6 +437,6 @@ for (let i = 0; i < 20000; ++i) {
     numbers.push(sign() * (word() % 100000) * 2 ** ((word() % 140) - 50));
 }
 for (let k = 0; k < 500; ++k) numbers.push(2 ** 50 + k * 7919 + 0.25, 2 ** 50 + k * 7919 + 0.75);
-const unlike = numbers.filter((x) => shortestText(x) !== libraryText(x));
-check(unlike.length === 0, `the page's text of ${numbers.length} doubles is the library's`, unlike.slice(0, 5).map((x) => `  ${x}: page ${shortestText(x)}, library ${libraryText(x)}`).join('\n'));
+const unlike = numbers.filter((x) => num(x) !== libraryText(x));
+check(unlike.length === 0, `the page's text of ${numbers.length} doubles is the library's`, unlike.slice(0, 5).map((x) => `  ${x}: page ${num(x)}, library ${libraryText(x)}`).join('\n'));
 finish();
