@@ -38,6 +38,25 @@ export function sizeOf(el) {
     return size;
 }
 
+// Whether an element is in the view, as an IntersectionObserver last saw
+// it; an element it has not reported on yet counts as in view.
+const seen = new WeakMap();
+const watcher =
+    typeof IntersectionObserver === 'function'
+        ? new IntersectionObserver((entries) => {
+              for (const { target, isIntersecting } of entries) seen.set(target, isIntersecting);
+          })
+        : null;
+
+export function inView(el) {
+    if (!watcher) return true;
+    if (!seen.has(el)) {
+        seen.set(el, true);
+        watcher.observe(el);
+    }
+    return seen.get(el);
+}
+
 // A canvas drawn at the screen's resolution, in CSS pixels.
 export function fit(canvas) {
     const ratio = window.devicePixelRatio || 1;
@@ -59,6 +78,39 @@ export function settleLayer(layer) {
     layer.canvas.getContext('2d').getImageData(0, 0, 1, 1);
 }
 
+// Draws what a layer holds, draw(ctx) in the layer's CSS pixels, at (x, y)
+// of ctx, clipped to the layer's width and height. What is new in this
+// frame is drawn straight onto ctx: a path that changes at every frame, as
+// one does while its start is typed or dragged, then costs one drawing, not
+// a drawing into the layer, the layer's pixels and their copy. What a later
+// frame shows again, unchanged, is drawn into the layer once and copied
+// from it from then on.
+export function drawThroughLayer(ctx, layer, key, { x = 0, y = 0, width, height, ratio }, draw) {
+    if (layer.key !== key) {
+        layer.key = key;
+        layer.kept = false;
+        ctx.save();
+        ctx.globalAlpha = 1;
+        ctx.globalCompositeOperation = 'source-over';
+        ctx.setLineDash([]);
+        ctx.lineCap = 'butt';
+        ctx.lineJoin = 'miter';
+        ctx.beginPath();
+        ctx.rect(x, y, width, height);
+        ctx.clip();
+        ctx.translate(x, y);
+        draw(ctx);
+        ctx.restore();
+        return;
+    }
+    if (!layer.kept) {
+        draw(layerCanvas(layer, width, height, ratio));
+        settleLayer(layer);
+        layer.kept = true;
+    }
+    ctx.drawImage(layer.canvas, x, y, width, height);
+}
+
 // A canvas of its own of the same size, for a layer drawn once and copied.
 export function layerCanvas(layer, width, height, ratio) {
     if (!layer.canvas) layer.canvas = document.createElement('canvas');
@@ -73,17 +125,27 @@ export function layerCanvas(layer, width, height, ratio) {
     return ctx;
 }
 
-// The width of a text in the context's font, in CSS pixels. A frame
-// measures the same labels and captions as the frame before, and each
+// The width of a text in the context's font, in CSS pixels; font, where
+// the caller gives it, is the font it set, which spares reading it back. A
+// frame measures the same labels and captions as the frame before, and each
 // measure shapes the text again: the widths are kept, by font and text.
-const widths = new Map();
-export function textWidth(ctx, text) {
-    const key = ctx.font + '\n' + text;
-    let w = widths.get(key);
+const widths = new Map(); // font -> text -> width
+let kept = 0;
+export function textWidth(ctx, text, font = ctx.font) {
+    let inFont = widths.get(font);
+    if (!inFont) widths.set(font, (inFont = new Map()));
+    let w = inFont.get(text);
     if (w === undefined) {
-        if (widths.size >= 4096) widths.clear();
+        if (++kept > 4096) {
+            widths.clear();
+            widths.set(font, (inFont = new Map()));
+            kept = 1;
+        }
+        const was = ctx.font;
+        if (was !== font) ctx.font = font;
         w = ctx.measureText(text).width;
-        widths.set(key, w);
+        if (was !== font) ctx.font = was;
+        inFont.set(text, w);
     }
     return w;
 }
@@ -94,8 +156,9 @@ const overlap = (a, b, gap = 1) =>
 // A text on a white ground, left, centre or right of x, its middle at y.
 export function groundText(ctx, text, x, y, colour, { size = 12, align = 'left', alpha = 0.85 } = {}) {
     ctx.save();
-    ctx.font = `${size}px ${FONT}`;
-    const w = textWidth(ctx, text);
+    const font = `${size}px ${FONT}`;
+    ctx.font = font;
+    const w = textWidth(ctx, text, font);
     const left = align === 'left' ? x : align === 'right' ? x - w : x - w / 2;
     ctx.fillStyle = `rgba(255,255,255,${alpha})`;
     ctx.fillRect(left - 2, y - size * 0.62, w + 4, size * 1.24);
@@ -142,10 +205,7 @@ export class Labels {
     // The label of a mark at (x, y) of radius r; true where it was placed.
     place(text, x, y, colour, r = 6) {
         const ctx = this.ctx;
-        ctx.save();
-        ctx.font = `${this.size}px ${FONT}`;
-        const w = textWidth(ctx, text) + 4;
-        ctx.restore();
+        const w = textWidth(ctx, text, `${this.size}px ${FONT}`) + 4;
         const h = this.size * 1.24;
         const d = r + 3;
         const places = [
@@ -175,14 +235,15 @@ export class Labels {
 // would leave [left, right] or meet the one before is left out.
 export function xTickLabels(ctx, labels, left, right, y, colour, size = 11) {
     ctx.save();
-    ctx.font = `${size}px ${FONT}`;
+    const font = `${size}px ${FONT}`;
+    ctx.font = font;
     ctx.fillStyle = colour;
     ctx.textBaseline = 'top';
     ctx.textAlign = 'left';
     let end = -Infinity;
     const drawn = [];
     for (const { x, text } of labels) {
-        const w = textWidth(ctx, text);
+        const w = textWidth(ctx, text, font);
         const start = x - w / 2;
         if (start < left || start + w > right || start < end + 6) continue;
         ctx.fillRect(x - 0.5, y - 4, 1, 4);
@@ -243,17 +304,19 @@ export function caption(ctx, text, x, y, room, colour = '#1d2430') {
     ctx.fillStyle = colour;
     ctx.textAlign = 'left';
     ctx.textBaseline = 'top';
-    ctx.font = `12px ${FONT}`;
+    let font = `12px ${FONT}`;
+    ctx.font = font;
     let size = 12;
     let lines = [text];
-    if (textWidth(ctx, text) > room) {
+    if (textWidth(ctx, text, font) > room) {
         size = 11;
-        ctx.font = `${size}px ${FONT}`;
+        font = `${size}px ${FONT}`;
+        ctx.font = font;
         lines = [];
         let line = '';
         for (const word of unbroken(text)) {
             const next = line ? line + ' ' + word : word;
-            if (line && textWidth(ctx, next) > room) {
+            if (line && textWidth(ctx, next, font) > room) {
                 lines.push(line);
                 line = word;
             } else {

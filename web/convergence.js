@@ -5,7 +5,7 @@
 // own, at the right. The values are the library's: the trace's values of the
 // function and the descent's own distances.
 import { decades, powerText, ticks, tickText } from './view.js';
-import { xTickLabels, yTickLabels, groundText, layerCanvas, settleLayer, FONT, textWidth } from './canvas.js';
+import { xTickLabels, yTickLabels, groundText, drawThroughLayer, FONT, textWidth } from './canvas.js';
 import { count } from './numbers.js';
 
 const C = { jn: '#0b62a4', move: '#c2410c', e: '#15803d', axis: '#6b7280', picked: '#7c3aed', text: '#1d2430', highlight: '#f59e0b' };
@@ -96,12 +96,7 @@ export function drawConvergence(ctx, scene, layer) {
     }
     const s = scaleOf(scene);
     const key = JSON.stringify([scene.pathKey, width, height, scene.ratio, scene.e, scene.highlight === 'e']);
-    if (layer.key !== key) {
-        layer.key = key;
-        drawSeries(layerCanvas(layer, width, height, scene.ratio), scene, s);
-        settleLayer(layer);
-    }
-    ctx.drawImage(layer.canvas, 0, 0, width, height);
+    drawThroughLayer(ctx, layer, key, { width, height, ratio: scene.ratio }, (c) => drawSeries(c, scene, s));
     if (scene.picked >= 1) {
         ctx.fillStyle = C.picked;
         ctx.fillRect(s.X(scene.picked) - 1, s.top, 2, s.bottom - s.top);

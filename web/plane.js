@@ -6,7 +6,7 @@
 // the view is too coarse for it, as descent-plot draws one. Every number
 // drawn comes from the library; this module only draws.
 import { windowOf, toPixel, ticks, tickText } from './view.js';
-import { layerCanvas, settleLayer, Labels, groundText, xTickLabels, yTickLabels, FONT, textWidth } from './canvas.js';
+import { layerCanvas, settleLayer, drawThroughLayer, Labels, groundText, xTickLabels, yTickLabels, FONT, textWidth } from './canvas.js';
 
 export const COLOURS = {
     path: '#000000',
@@ -181,9 +181,8 @@ function strokePath(ctx, drawn, colour, width, dash = []) {
     ctx.restore();
 }
 
-// The path and its points, into their layer: drawn again only when the path or the view changes.
-function drawPathLayer(layer, scene) {
-    const c = layerCanvas(layer, scene.width, scene.height, scene.ratio);
+// The path and its points, in the plane's pixels.
+function drawPathLayer(c, scene) {
     for (const pin of scene.pins) {
         strokePath(c, pixelsOf(pin.path, scene.px), pin.colour, 2, [7, 4]);
         const end = pin.path.last();
@@ -238,17 +237,13 @@ function drawCloseUp(ctx, scene, box, labels, layer) {
         settleLayer(layer.base);
     }
     const pathKey = JSON.stringify([scene.pathKey, c.win, side, scene.ratio, scene.pins.map((p) => p.key)]);
-    if (layer.path.key !== pathKey) {
-        layer.path.key = pathKey;
-        const l = layerCanvas(layer.path, side, side, scene.ratio);
+    ctx.drawImage(layer.base.canvas, x, y, side, side);
+    drawThroughLayer(ctx, layer.path, pathKey, { x, y, width: side, height: side, ratio: scene.ratio }, (l) => {
         for (const pin of scene.pins) strokePath(l, pixelsOf(pin.path, px, 1), pin.colour, 2, [7, 4]);
         const drawn = pixelsOf(c.path, px, 1);
         strokePath(l, drawn, COLOURS.path, 1.5);
         if (drawn.dots.length < 3000) dots(l, drawn.dots, COLOURS.path, 1.8);
-        settleLayer(layer.path);
-    }
-    ctx.drawImage(layer.base.canvas, x, y, side, side);
-    ctx.drawImage(layer.path.canvas, x, y, side, side);
+    });
     ctx.save();
     ctx.beginPath();
     ctx.rect(x, y, side, side);
@@ -391,12 +386,7 @@ export function drawPlane(ctx, scene, layers) {
 
     // The path and the pinned runs, from their layer.
     const pathKey = JSON.stringify([scene.pathKey, scene.view, width, height, scene.ratio, scene.pins.map((p) => p.key)]);
-    if (layers.path.key !== pathKey) {
-        layers.path.key = pathKey;
-        drawPathLayer(layers.path, scene);
-        settleLayer(layers.path);
-    }
-    ctx.drawImage(layers.path.canvas, 0, 0, width, height);
+    drawThroughLayer(ctx, layers.path, pathKey, { width, height, ratio: scene.ratio }, (c) => drawPathLayer(c, scene));
 
     // The labels: the tick labels first, on a white ground that no line
     // crosses, then the marks' labels where they meet none of them.
@@ -411,10 +401,7 @@ export function drawPlane(ctx, scene, layers) {
     labels.block({ x: 0, y: height - 17, w: width, h: 17 });
     const yTicks = yt.values.map((t) => ({ y: px(0, t)[1], text: tickText(t, yt.step) }));
     yTickLabels(ctx, yTicks, 3, 14, height - 20, COLOURS.axis, { align: 'left', ground: true });
-    ctx.save();
-    ctx.font = `11px ${FONT}`;
-    const yWidth = Math.max(0, ...yTicks.map((t) => textWidth(ctx, t.text)));
-    ctx.restore();
+    const yWidth = Math.max(0, ...yTicks.map((t) => textWidth(ctx, t.text, `11px ${FONT}`)));
     labels.block({ x: 0, y: 0, w: yWidth + 8, h: height });
     groundText(ctx, 'x', width - 10, height - 26, COLOURS.axis, { size: 12, align: 'center' });
     groundText(ctx, 'y', yWidth + 14, 10, COLOURS.axis, { size: 12, align: 'center' });
