@@ -3,7 +3,7 @@
 // Their texts go to the library as typed, less the white space round them;
 // a message from it is shown at its field.
 import { FIELDS, MAP_SIZES, fieldText } from './state.js';
-import { setWords } from './numbers.js';
+import { setWords, setAttr } from './numbers.js';
 
 const LOGARITHMIC = ['e', 'h', 'uoo'];
 
@@ -51,7 +51,7 @@ export function bindInputs(doc, onChange) {
         mark(messages) {
             FIELDS.forEach((name, i) => {
                 setWords(field(name + '-message'), messages[i]);
-                field(name).setAttribute('aria-invalid', messages[i] ? 'true' : 'false');
+                setAttr(field(name), 'aria-invalid', messages[i] ? 'true' : 'false');
             });
         },
     };

@@ -67,20 +67,62 @@ const DECIMAL = String.raw`[-+]?(?:\d[\d,]*\.?\d*|\.\d+)(?:e[-+]?\d+)?`;
 const NUMBER = new RegExp(String.raw`\(${DECIMAL}, ${DECIMAL}\)|${DECIMAL}|-?\b(?:inf|nan)\b`, 'g');
 // An element that already shows text, as this made it, is left as it is:
 // each frame sets its texts again, and a text rebuilt unchanged would still
-// have the page laid out again.
-const made = new WeakMap(); // element -> the text this gave it last
-export function setWords(el, text) {
-    if (made.get(el) === text && el.textContent === text) return;
-    made.set(el, text);
-    el.textContent = '';
+// have the page laid out again. A text of the same words with other numbers,
+// as a moved start gives, changes only the texts of its numbers, in the
+// nodes it has already.
+const made = new WeakMap(); // element -> { text, parts: [{ number, text, node }] } as this made it last
+
+function partsOf(text) {
+    const parts = [];
     let at = 0;
     for (const m of text.matchAll(NUMBER)) {
-        if (m.index > at) el.append(text.slice(at, m.index));
-        const span = el.ownerDocument.createElement('span');
-        span.className = 'number';
-        span.textContent = m[0];
-        el.append(span);
+        if (m.index > at) parts.push({ number: false, text: text.slice(at, m.index) });
+        parts.push({ number: true, text: m[0] });
         at = m.index + m[0].length;
     }
-    if (at < text.length) el.append(text.slice(at));
+    if (at < text.length) parts.push({ number: false, text: text.slice(at) });
+    return parts;
+}
+
+export function setWords(el, text) {
+    const was = made.get(el);
+    const shows = was && el.textContent === was.text;
+    if (shows && was.text === text) return;
+    const parts = partsOf(text);
+    const holds = (q) => (q.number ? q.node.parentNode?.parentNode : q.node.parentNode) === el;
+    if (shows && was.parts.length === parts.length && parts.every((p, i) => p.number === was.parts[i].number && holds(was.parts[i]))) {
+        parts.forEach((p, i) => {
+            p.node = was.parts[i].node;
+            if (p.node.data !== p.text) p.node.data = p.text;
+        });
+        made.set(el, { text, parts });
+        return;
+    }
+    el.textContent = '';
+    for (const p of parts) {
+        p.node = el.ownerDocument.createTextNode(p.text);
+        if (p.number) {
+            const span = el.ownerDocument.createElement('span');
+            span.className = 'number';
+            span.append(p.node);
+            el.append(span);
+        } else {
+            el.append(p.node);
+        }
+    }
+    made.set(el, { text, parts });
+}
+
+// An element's text, attribute or property set only where it differs: a
+// write of the same value would still have the page styled or laid out again.
+export function setText(el, text) {
+    if (el.textContent !== text) el.textContent = text;
+}
+
+export function setAttr(el, name, value) {
+    if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+}
+
+export function setProp(el, name, value) {
+    if (el[name] !== value) el[name] = value;
 }

@@ -2,12 +2,12 @@
 // in the program's own words (said once), and the work of the method with
 // only the counts that are known: a run that a limit stopped has no total
 // of the plain method, only what descent's budget counted.
-import { count, plural, setWords } from './numbers.js';
+import { count, plural, setWords, setProp } from './numbers.js';
 
 function set(doc, id, text, className) {
     const el = doc.getElementById(id);
     if (el.textContent !== text) setWords(el, text);
-    if (className !== undefined) el.className = className;
+    if (className !== undefined) setProp(el, 'className', className);
 }
 
 // How the run ended: descent's message where it writes one, otherwise the

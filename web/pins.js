@@ -26,6 +26,7 @@ export class Pins {
         this.pins = []; // { texts, fn, params, colour, trace, refusal, failure }
         this.next = 1;
         this.fn = { f: 'jn', g: '' }; // the function they run on
+        this.legendKey = ''; // the words of the legend shown
     }
 
     // The pins of the state's texts on the function fn ({ f, g }): those kept
@@ -102,6 +103,15 @@ export class Pins {
     // The legend: the run shown and each pin, side by side.
     render(shown, onRemove) {
         const list = this.doc.getElementById('pin-list');
+        // A legend of the same words is left as it is: it is set at every
+        // frame that draws the texts, while a start is typed or dragged too.
+        const cells = (texts, trace, note) => [parametersText(texts), trace ? count(trace.iterations) : '', trace ? count(trace.evaluations) : '', trace ? trace.ending : note];
+        const key = JSON.stringify([
+            shown ? cells(shown.texts, shown.trace, '…') : null,
+            this.pins.map((p) => [p.colour, ...cells(p.texts, p.trace, p.refusal || p.failure || '')]),
+        ]);
+        if (key === this.legendKey && list.isConnected && (list.firstChild !== null) === this.pins.length > 0) return;
+        this.legendKey = key;
         list.textContent = '';
         if (!this.pins.length) return;
         const table = this.doc.createElement('table');

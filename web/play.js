@@ -2,6 +2,7 @@
 // Each step waits until the iteration it shows is drawn, so that play never
 // runs ahead of the worker that does the line searches again.
 import { SPEEDS } from './state.js';
+import { setText, setAttr, setProp } from './numbers.js';
 
 export class Player {
     // hooks: { go(k): shows iteration k and resolves once it is drawn,
@@ -57,13 +58,13 @@ export class Player {
         const h = this.hooks;
         const k = h.current();
         const last = h.last();
-        this.toggle.textContent = this.playing ? 'Pause' : 'Play';
-        this.toggle.setAttribute('aria-pressed', this.playing ? 'true' : 'false');
-        this.toggle.disabled = last < 1;
-        this.doc.getElementById('play-first').disabled = last < 1 || k <= 1;
-        this.doc.getElementById('play-back').disabled = last < 1 || k <= 1;
-        this.doc.getElementById('play-step').disabled = last < 1 || k >= last;
-        this.doc.getElementById('play-last').disabled = last < 1 || k >= last;
+        setText(this.toggle, this.playing ? 'Pause' : 'Play');
+        setAttr(this.toggle, 'aria-pressed', this.playing ? 'true' : 'false');
+        setProp(this.toggle, 'disabled', last < 1);
+        setProp(this.doc.getElementById('play-first'), 'disabled', last < 1 || k <= 1);
+        setProp(this.doc.getElementById('play-back'), 'disabled', last < 1 || k <= 1);
+        setProp(this.doc.getElementById('play-step'), 'disabled', last < 1 || k >= last);
+        setProp(this.doc.getElementById('play-last'), 'disabled', last < 1 || k >= last);
         if (this.speed.value !== String(h.speed())) this.speed.value = String(h.speed());
     }
 }

@@ -15,7 +15,7 @@ import { showOutcome, showProgress, showRefused, showFailed } from './outcome.js
 import { PIN_LIMIT } from './state.js';
 import { Path } from './path.js';
 import { fit, sizeOf } from './canvas.js';
-import { num, count, plural, setWords } from './numbers.js';
+import { num, count, plural, setWords, setText, setAttr, setProp } from './numbers.js';
 
 // The legend's words for the marks of the landmarks the function has, each
 // mark kept on the line of its word.
@@ -213,13 +213,13 @@ export function createViews(page) {
         };
         drawLine(ctx, lineScene);
         // What the plot says, for a screen reader and for the page's tests.
-        $('line').setAttribute('aria-description', lineScene.captions.join(' '));
+        setAttr($('line'), 'aria-description', lineScene.captions.join(' '));
         const n = ok ? cutCount(d) : 0;
         const last = lastIteration();
-        $('iteration-label').textContent = last ? `iteration ${count(state.it)} of ${count(last)}` : '';
-        $('cut-label').textContent = n ? `pass ${cut + 1} of ${n}` : 'no pass';
-        $('previous-cut').disabled = !n || cut <= 0;
-        $('next-cut').disabled = !n || cut >= n - 1;
+        setText($('iteration-label'), last ? `iteration ${count(state.it)} of ${count(last)}` : '');
+        setText($('cut-label'), n ? `pass ${cut + 1} of ${n}` : 'no pass');
+        setProp($('previous-cut'), 'disabled', !n || cut <= 0);
+        setProp($('next-cut'), 'disabled', !n || cut >= n - 1);
         let words = '';
         let turn = '';
         if (ok) {
@@ -258,9 +258,9 @@ export function createViews(page) {
         else if (session.trace && session.shown === session.params) showOutcome(doc, session.trace, page.problem().mayDiffer);
         else if (session.streaming) showProgress(doc, (performance.now() - session.streaming.began) / 1000, session.streaming.progress);
         else if (!session.params) showRefused(doc);
-        $('run-again').hidden = !session.failure;
+        setProp($('run-again'), 'hidden', !session.failure);
         showMapStatus();
-        $('pin').disabled = !session.params || pins.pins.length >= PIN_LIMIT || pins.holds(session.params);
+        setProp($('pin'), 'disabled', !session.params || pins.pins.length >= PIN_LIMIT || pins.holds(session.params));
         pins.render(session.params ? { texts: state, trace: session.trace && session.shown === session.params ? session.trace : null } : null, page.unpin);
     }
 
@@ -269,7 +269,7 @@ export function createViews(page) {
         const status = $('map-status');
         const legend = $('plane-legend');
         if (!state.map || !map.window) {
-            status.textContent = '';
+            setText(status, '');
             setWords(legend, `Contours of ${page.problem().name} (colour bar below).${marksText(page.problem().landmarks)} Dashed green: the area of radius Uoo; ■\u00a0the end. The path is black; the iteration looked at, purple.`);
             return;
         }
