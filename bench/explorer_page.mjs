@@ -50,19 +50,26 @@ const r = await evaluate('window.explorer.benchmark(200)');
 console.log(`page: rerun and redraw of the default descent, 200 reruns: median ${ms(r.median)} ms (min ${ms(r.min)}, 90% ${ms(r.p90)}, max ${ms(r.max)})`);
 
 // Typed input: x from 7.000 up by 0.001, a change every 1/60 s for four
-// seconds, as fast as a key held down; a change is handled where its run is
-// the one drawn at the next frame or the one after, and each counts from
-// its input event until a frame shows its result.
+// seconds, as fast as a key held down; a change is handled where its result
+// is on the plane and in the texts at the next frame or the one after, and
+// each counts from its input event until a frame shows its result. What a
+// frame shows is read once its drawing is done: in a task the frame's
+// callback posts, which runs after the frame is rendered.
 const typed = await evaluate(`(async () => {
     const field = document.getElementById('x');
     const asked = []; // [time, params] of each change
     const shown = new Map(); // params -> the time of the first frame that showed their run
     let value = 7;
     let going = true;
+    const after = new MessageChannel();
+    let frameAt = 0;
+    after.port1.onmessage = () => {
+        const p = window.explorer.drawnRun();
+        if (p && !shown.has(p)) shown.set(p, frameAt);
+    };
     const watch = () => {
-        const t = window.explorer.trace();
-        const p = window.explorer.params();
-        if (t && !window.explorer.streaming() && !shown.has(p)) shown.set(p, performance.now());
+        frameAt = performance.now();
+        after.port2.postMessage(0);
         if (going) requestAnimationFrame(watch);
     };
     requestAnimationFrame(watch);

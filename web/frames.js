@@ -2,32 +2,71 @@
 // the next frame after it changed, once however often it changed. The parts
 // go in a fixed order, the canvases before the texts; where a frame has
 // taken half of its time, the parts left wait for the next one, so that no
-// frame runs long. While a run just asked for has not answered, the frames
-// wait for it, up to HOLD_MS from the first change not drawn: a short run
-// is then drawn once, with its result, and the page does not flash the
-// empty path of a run going on.
+// frame runs long. A part out of view waits while a part in view has
+// something to draw, and is drawn at the first frame that has nothing else
+// to draw.
+//
+// While a run just asked for has not answered, the frames wait for it, up
+// to HOLD_MS from the first change not drawn: a short run is then drawn
+// once, with its result, and the page does not flash the empty path of a
+// run going on. An answer that a frame waited for is drawn as soon as its
+// task ends, between frames, and the next frame shows that drawing as it
+// is: an answer that comes before that frame waits for the one after. So
+// where changes come at the display's rate, typed or dragged, and each
+// answers just after a frame, each is still shown, a frame later.
 
 const HOLD_MS = 100;
 
+// Calls f in a task of its own, as soon as the one going on has ended.
+const channel = new MessageChannel();
+const calls = [];
+channel.port1.onmessage = () => calls.shift()();
+function afterThisTask(f) {
+    calls.push(f);
+    channel.port2.postMessage(0);
+}
+
 export class Frames {
     // draw: { part: () => draws it }, in the order they go; after(): called
-    // once a frame has drawn; waiting(): true while a run's answer is due.
-    constructor(draw, after = () => {}, waiting = () => false) {
+    // once a frame has drawn; waiting(): true while a run's answer is due;
+    // inView(part): false where the part is out of view.
+    constructor(draw, after = () => {}, waiting = () => false, inView = () => true) {
         this.draw = draw;
         this.order = Object.keys(draw);
         this.after = after;
         this.waiting = waiting;
+        this.inView = inView;
         this.dirty = new Set();
         this.frame = 0;
-        this.since = 0; // when the oldest change not drawn yet came
+        this.since = 0; // when the oldest change since the last frame that drew came, or 0
+        this.held = false; // true where a frame went by waiting for a run's answer
+        this.soon = false; // true while the answer's drawing waits for the end of its task
+        this.early = false; // true from a drawing between frames until the frame after the next
+        this.earlyTurn = 0; // the count of those drawings, so that only the last one's frames end it
         this.timings = {}; // how long each part took to draw last, in ms
         this.drawn = {}; // how many times each part was drawn
     }
 
     // Draws the parts (all of them without any) at the next frame.
     redraw(parts = this.order) {
-        if (!this.dirty.size) this.since = performance.now();
+        if (!this.since) this.since = performance.now();
         for (const p of parts) this.dirty.add(p);
+        // The answer's other changes come in the same task: the drawing
+        // waits for its end, and draws them all once.
+        if (this.held && !this.waiting() && !this.soon) {
+            this.soon = true;
+            afterThisTask(() => {
+                this.soon = false;
+                if (!this.held || this.waiting()) return;
+                cancelAnimationFrame(this.frame);
+                this.run(false, true);
+                // The next frame shows this drawing as it is: a later answer
+                // that comes before it waits for the frame after.
+                this.early = true;
+                const turn = ++this.earlyTurn;
+                requestAnimationFrame(() => requestAnimationFrame(() => turn === this.earlyTurn && (this.early = false)));
+            });
+        }
         if (!this.frame) this.frame = requestAnimationFrame(() => this.run());
     }
 
@@ -36,15 +75,27 @@ export class Frames {
         return this.frame !== 0;
     }
 
-    run(all = false) {
+    // Draws what is due; all: every part, now, for the benchmark; between:
+    // an answer's drawing between frames.
+    run(all = false, between = false) {
         this.frame = 0;
         const began = performance.now();
-        if (!all && this.waiting() && began - this.since < HOLD_MS) {
+        if (!all && !between && this.early) {
+            // A run asked for since then answers after this frame: drawn as it comes, it too.
+            if (this.waiting()) this.held = true;
             this.frame = requestAnimationFrame(() => this.run());
             return;
         }
-        for (const part of this.order) {
-            if (!this.dirty.has(part)) continue;
+        if (!all && this.waiting() && began - this.since < HOLD_MS) {
+            this.held = true;
+            this.frame = requestAnimationFrame(() => this.run());
+            return;
+        }
+        this.held = false;
+        this.since = 0;
+        const due = this.order.filter((part) => this.dirty.has(part));
+        const seen = due.filter((part) => this.inView(part));
+        for (const part of all || !seen.length ? due : seen) {
             if (!all && performance.now() - began > 8) break;
             this.dirty.delete(part);
             const t = performance.now();

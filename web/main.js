@@ -89,7 +89,13 @@ class Explorer {
             unpin: (i) => this.unpin(i),
         });
         // A run that has not reported yet is waited for, so that a short one is drawn once.
-        this.frames = new Frames(this.views.draw, () => this.ensureDetail(), () => Boolean(this.session.streaming && !this.session.streaming.progress));
+        // A part out of view waits for a frame with nothing in view to draw.
+        this.frames = new Frames(
+            this.views.draw,
+            () => this.ensureDetail(),
+            () => Boolean(this.session.streaming && !this.session.streaming.progress),
+            (part) => this.views.inView(part),
+        );
         this.inputs = bindInputs(doc, (texts) => this.change(texts));
         this.functionInputs = bindFunction(doc, library.classics(), (texts) => {
             this.state = { ...this.state, ...texts };

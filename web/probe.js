@@ -41,6 +41,8 @@ export function pageProbe(p) {
         phases: () => session.phases,
         timings: () => frames.timings,
         drawn: () => ({ ...frames.drawn }),
+        // The params of the run whose result the plane and the texts show, if any.
+        drawnRun: () => views.drawnRun(),
         poolReady: () => p.poolOf().ready().then(() => true),
         breakWorker: (how) => runner.fail(how),
         downloaded: () => ({ ...downloaded }),

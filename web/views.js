@@ -14,7 +14,7 @@ import { drawColourBar } from './colourbar.js';
 import { showOutcome, showProgress, showRefused, showFailed } from './outcome.js';
 import { PIN_LIMIT } from './state.js';
 import { Path } from './path.js';
-import { fit, sizeOf } from './canvas.js';
+import { fit, sizeOf, inView } from './canvas.js';
 import { num, count, plural, setWords, setText, setAttr, setProp } from './numbers.js';
 
 // The legend's words for the marks of the landmarks the function has, each
@@ -45,6 +45,7 @@ function roundSide(s) {
 export function createViews(page) {
     const { doc, library, session, map, pins } = page;
     const $ = (id) => doc.getElementById(id);
+    const canvasOf = { plane: 'plane', bar: 'colourbar', line: 'line', convergence: 'convergence' };
     const plane = $('plane');
     const planeSize = () => [sizeOf(plane).width, sizeOf(plane).height];
     // The plane's size as the plots draw it, a pixel at least each way.
@@ -167,9 +168,14 @@ export function createViews(page) {
 
     // The close-up's square on the plane as last drawn, or null.
     let closeUpBox = null;
+    // The params of the runs whose results the plane and the texts show, for the benchmark.
+    const drawn = { plane: null, texts: null };
+    const finishedRun = () => (session.trace && session.shown === session.params ? session.shown : null);
+
     function drawPlaneNow() {
         const { ctx, width, height, ratio } = fit(plane);
         closeUpBox = drawPlane(ctx, planeScene(width, height, ratio), layers).closeUpBox;
+        drawn.plane = finishedRun();
     }
 
     let barKey = '';
@@ -254,6 +260,7 @@ export function createViews(page) {
 
     function showTexts() {
         const state = page.state();
+        drawn.texts = session.failure ? null : finishedRun();
         if (session.failure) showFailed(doc, session.failure);
         else if (session.trace && session.shown === session.params) showOutcome(doc, session.trace, page.problem().mayDiffer);
         else if (session.streaming) showProgress(doc, (performance.now() - session.streaming.began) / 1000, session.streaming.progress);
@@ -308,6 +315,9 @@ export function createViews(page) {
         shownPath,
         startPoint,
         lastIteration,
+        drawnRun: () => (drawn.plane === drawn.texts ? drawn.plane : null),
+        // Whether a part's canvas is in view; the texts always count as in view.
+        inView: (part) => (canvasOf[part] ? inView($(canvasOf[part])) : true),
         draw: { plane: drawPlaneNow, bar: drawBarNow, line: drawLineNow, convergence: drawConvergenceNow, texts: showTexts },
         // Forgets the layers, so that the next frame draws them again: for the benchmark.
         forget: () => {
