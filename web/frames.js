@@ -41,8 +41,9 @@ export class Frames {
         this.since = 0; // when the oldest change since the last frame that drew came, or 0
         this.held = false; // true where a frame went by waiting for a run's answer
         this.soon = false; // true while the answer's drawing waits for the end of its task
-        this.early = false; // true from a drawing between frames until the frame after the next
-        this.earlyTurn = 0; // the count of those drawings, so that only the last one's frames end it
+        this.early = false; // true from a drawing between frames until the frame after the next one
+        this.earlyAt = null; // the time of the next frame after that drawing, once it has come
+        this.earlyTurn = 0; // the count of those drawings, so that a frame notes the last one's
         this.timings = {}; // how long each part took to draw last, in ms
         this.drawn = {}; // how many times each part was drawn
     }
@@ -51,23 +52,38 @@ export class Frames {
     redraw(parts = this.order) {
         if (!this.since) this.since = performance.now();
         for (const p of parts) this.dirty.add(p);
-        // The answer's other changes come in the same task: the drawing
-        // waits for its end, and draws them all once.
-        if (this.held && !this.waiting() && !this.soon) {
-            this.soon = true;
-            afterThisTask(() => {
-                this.soon = false;
-                if (!this.held || this.waiting()) return;
-                cancelAnimationFrame(this.frame);
-                this.run(false, true);
-                // The next frame shows this drawing as it is: a later answer
-                // that comes before it waits for the frame after.
-                this.early = true;
-                const turn = ++this.earlyTurn;
-                requestAnimationFrame(() => requestAnimationFrame(() => turn === this.earlyTurn && (this.early = false)));
+        if (this.held && !this.waiting()) this.drawBetween();
+        this.schedule();
+    }
+
+    // Draws what is due once the task going on has ended, between frames:
+    // the answer's other changes come in the same task, and are drawn with
+    // it. The next frame shows this drawing as it is; an answer that comes
+    // before it is drawn after it.
+    drawBetween() {
+        if (this.soon) return;
+        this.soon = true;
+        afterThisTask(() => {
+            this.soon = false;
+            if (!this.held || this.waiting()) {
+                if (this.dirty.size) this.schedule();
+                return;
+            }
+            cancelAnimationFrame(this.frame);
+            this.frame = 0;
+            this.run();
+            // Every callback of a frame has its time, whichever runs first.
+            this.early = true;
+            this.earlyAt = null;
+            const turn = ++this.earlyTurn;
+            requestAnimationFrame((t) => {
+                if (turn === this.earlyTurn && this.earlyAt === null) this.earlyAt = t;
             });
-        }
-        if (!this.frame) this.frame = requestAnimationFrame(() => this.run());
+        });
+    }
+
+    schedule() {
+        if (!this.frame) this.frame = requestAnimationFrame((t) => this.onFrame(t));
     }
 
     // True while some part waits for its frame.
@@ -75,22 +91,32 @@ export class Frames {
         return this.frame !== 0;
     }
 
-    // Draws what is due; all: every part, now, for the benchmark; between:
-    // an answer's drawing between frames.
-    run(all = false, between = false) {
+    // A frame, at time t: it draws what is due unless it shows a drawing
+    // made between frames, or waits for a run's answer.
+    onFrame(t) {
         this.frame = 0;
-        const began = performance.now();
-        if (!all && !between && this.early) {
-            // A run asked for since then answers after this frame: drawn as it comes, it too.
-            if (this.waiting()) this.held = true;
-            this.frame = requestAnimationFrame(() => this.run());
-            return;
+        if (this.early) {
+            if (this.earlyAt === null || this.earlyAt === t) {
+                if (!this.dirty.size) return;
+                // A run asked for since then answers after this frame: drawn as it comes, it too.
+                if (this.waiting()) this.held = true;
+                this.schedule();
+                return;
+            }
+            this.early = false;
         }
-        if (!all && this.waiting() && began - this.since < HOLD_MS) {
+        if (this.waiting() && performance.now() - this.since < HOLD_MS) {
             this.held = true;
-            this.frame = requestAnimationFrame(() => this.run());
+            this.schedule();
             return;
         }
+        this.run();
+    }
+
+    // Draws what is due; with all, every part, out of view too, and with no
+    // frame's time limit.
+    run(all = false) {
+        const began = performance.now();
         this.held = false;
         this.since = 0;
         const due = this.order.filter((part) => this.dirty.has(part));
@@ -103,13 +129,14 @@ export class Frames {
             this.timings[part] = performance.now() - t;
             this.drawn[part] = (this.drawn[part] ?? 0) + 1;
         }
-        if (this.dirty.size && !this.frame) this.frame = requestAnimationFrame(() => this.run());
+        if (this.dirty.size) this.schedule();
         this.after();
     }
 
     // Draws every part that waits now, in this task: for the benchmark.
     now() {
         if (this.frame) cancelAnimationFrame(this.frame);
+        this.frame = 0;
         this.run(true);
     }
 }

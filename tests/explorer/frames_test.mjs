@@ -19,7 +19,7 @@ const frame = () => {
     now += 1000 / 60;
     const due = queued;
     queued = new Map();
-    for (const f of due.values()) f();
+    for (const f of due.values()) f(now);
 };
 
 const taskEnded = () => new Promise((resolve) => setTimeout(resolve, 5));
@@ -75,29 +75,46 @@ function page(inView = () => true) {
     frame();
     same(p.log.join(' '), 'plane line convergence texts', 'and the later answer is drawn at the frame after');
     // Changes that each answer after the next frame: each is drawn as it comes, and shown.
+    frame();
     for (let i = 0; i < 3; ++i) {
         p.log.length = 0;
         p.waiting = true;
         p.frames.redraw();
         frame();
+        same(p.log.join(' '), '', `change ${i + 1} of a row: the frame before its answer shows the drawing before`);
         p.waiting = false;
         p.frames.redraw();
         await taskEnded();
         same(p.log.join(' '), 'plane line convergence texts', `change ${i + 1} of a row, answered after the frame, is drawn as it comes`);
     }
-    // A change answered at once, before the frame that shows the last of them: it waits for the frame after.
-    p.log.length = 0;
-    p.frames.redraw();
-    frame();
-    same(p.log.join(' '), '', 'the frame after the last of those drawings shows it as it is');
-    frame();
-    same(p.log.join(' '), 'plane line convergence texts', 'and the change is drawn at the frame after');
-    // Once it has been shown, a change is drawn at the next frame again.
+    // Once a frame has shown the last of them, a change is drawn at the next frame again.
     p.log.length = 0;
     frame();
     p.frames.redraw(['plane']);
     frame();
     same(p.log.join(' '), 'plane', 'a change after that is drawn at the next frame');
+    same(p.frames.pending(), false, 'and nothing is left to draw');
+}
+
+{
+    // The same with a part out of view, which is left to draw after the drawing between frames.
+    const p = page((part) => part !== 'convergence');
+    p.waiting = true;
+    p.frames.redraw();
+    frame();
+    p.waiting = false;
+    p.frames.redraw();
+    await taskEnded();
+    same(p.log.join(' '), 'plane line texts', 'the answer is drawn between frames, the part out of view left');
+    p.log.length = 0;
+    p.frames.redraw(['plane', 'texts']); // the next change, answered at once
+    frame();
+    same(p.log.join(' '), '', 'the next frame shows that drawing as it is');
+    frame();
+    same(p.log.join(' '), 'plane texts', 'and the frame after draws the later answer, however the callbacks of the frames are ordered');
+    frame();
+    same(p.log.join(' '), 'plane texts convergence', 'the part out of view is drawn at the frame after that');
+    same(p.frames.pending(), false, 'and then nothing waits');
 }
 
 {
