@@ -54,7 +54,11 @@ console.log(`page: rerun and redraw of the default descent, 200 reruns: median $
 // is on the plane and in the texts at the next frame or the one after, and
 // each counts from its input event until a frame shows its result. What a
 // frame shows is read once its drawing is done: in a task the frame's
-// callback posts, which runs after the frame is rendered.
+// callback posts, which runs after the frame is rendered. A change whose
+// run answered before the next change came is counted as answered: the
+// page kept up with it, shown or not. (A display of 60 frames a second
+// shows fewer than 60 changes a second: where two changes come between the
+// same two frames, the frame shows the later one.)
 const typed = await evaluate(`(async () => {
     const field = document.getElementById('x');
     const asked = []; // [time, params] of each change
@@ -73,10 +77,12 @@ const typed = await evaluate(`(async () => {
         if (going) requestAnimationFrame(watch);
     };
     requestAnimationFrame(watch);
+    let answered = 1; // the last change, which nothing follows
     const began = performance.now();
     for (let i = 0; i < 240; ++i) {
         const at = began + (i * 1000) / 60;
         while (performance.now() < at) await new Promise((r) => setTimeout(r, 1));
+        if (i > 0 && window.explorer.params() === asked[i - 1][1] && !window.explorer.streaming()) ++answered;
         value = Math.round((value + 0.001) * 1000) / 1000;
         field.value = String(value);
         const t = performance.now();
@@ -88,9 +94,9 @@ const typed = await evaluate(`(async () => {
     going = false;
     const lags = asked.filter(([, p]) => shown.has(p)).map(([t, p]) => shown.get(p) - t).sort((a, b) => a - b);
     const handled = lags.filter((l) => l <= 2 * 1000 / 60 + 4).length;
-    return { handled, shown: lags.length, median: lags[lags.length >> 1], p90: lags[Math.floor(lags.length * 0.9)], max: lags[lags.length - 1] };
+    return { handled, answered, shown: lags.length, median: lags[lags.length >> 1], p90: lags[Math.floor(lags.length * 0.9)], max: lags[lags.length - 1] };
 })()`);
-console.log(`page: typed input, 240 changes at 60 a second: ${typed.handled} shown within two frames (${typed.shown} shown at all), each after median ${ms(typed.median)} ms (90% ${ms(typed.p90)}, max ${ms(typed.max)})`);
+console.log(`page: typed input, 240 changes at 60 a second: ${typed.handled} shown within two frames (${typed.shown} shown at all), ${typed.answered} answered before the next change; each shown after median ${ms(typed.median)} ms (90% ${ms(typed.p90)}, max ${ms(typed.max)})`);
 
 for (const size of sizes.length ? sizes : ['256']) await maps(size, 3, '');
 await browser.close();
