@@ -59,15 +59,20 @@ function page(inView = () => true) {
     same(p.log.join(' '), '', 'the next change waits for its own answer');
 }
 
-{
-    // An answer drawn between frames, and the next answer before the next frame.
-    const p = page();
+// A change whose run answers after the next frame: the frame waits, and the answer is drawn as its task ends.
+async function answeredAfterAFrame(p) {
     p.waiting = true;
     p.frames.redraw();
     frame();
     p.waiting = false;
     p.frames.redraw();
     await taskEnded();
+}
+
+{
+    // An answer drawn between frames, and the next answer before the next frame.
+    const p = page();
+    await answeredAfterAFrame(p);
     p.log.length = 0;
     p.frames.redraw(); // the next change, answered at once
     frame();
@@ -99,12 +104,7 @@ function page(inView = () => true) {
 {
     // The same with a part out of view, which is left to draw after the drawing between frames.
     const p = page((part) => part !== 'convergence');
-    p.waiting = true;
-    p.frames.redraw();
-    frame();
-    p.waiting = false;
-    p.frames.redraw();
-    await taskEnded();
+    await answeredAfterAFrame(p);
     same(p.log.join(' '), 'plane line texts', 'the answer is drawn between frames, the part out of view left');
     p.log.length = 0;
     p.frames.redraw(['plane', 'texts']); // the next change, answered at once
