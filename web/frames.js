@@ -43,7 +43,6 @@ export class Frames {
         this.soon = false; // true while the answer's drawing waits for the end of its task
         this.early = false; // true from a drawing between frames until the frame after the next one
         this.earlyAt = null; // the time of the next frame after that drawing, once it has come
-        this.earlyTurn = 0; // the count of those drawings, so that a frame notes the last one's
         this.timings = {}; // how long each part took to draw last, in ms
         this.drawn = {}; // how many times each part was drawn
     }
@@ -72,13 +71,12 @@ export class Frames {
             cancelAnimationFrame(this.frame);
             this.frame = 0;
             this.run();
-            // Every callback of a frame has its time, whichever runs first.
+            // The next frame notes its time, which every callback of it
+            // has, whichever runs first. No drawing between frames comes
+            // before that frame: the answer drawn has left nothing held.
             this.early = true;
             this.earlyAt = null;
-            const turn = ++this.earlyTurn;
-            requestAnimationFrame((t) => {
-                if (turn === this.earlyTurn && this.earlyAt === null) this.earlyAt = t;
-            });
+            requestAnimationFrame((t) => (this.earlyAt = t));
         });
     }
 

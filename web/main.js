@@ -18,7 +18,7 @@ import { MapLayer } from './map.js';
 import { Pins } from './pins.js';
 import { Player } from './play.js';
 import { Session } from './session.js';
-import { createViews } from './views.js';
+import { createViews, CANVAS_OF } from './views.js';
 import { Frames } from './frames.js';
 import { bindPointer } from './pointer.js';
 import { bindKeys } from './keys.js';
@@ -410,7 +410,7 @@ class Explorer {
         });
         bindDownloads(doc, this.runner, this.session, () => this.state);
         // A canvas whose size changed with the layout is drawn again at its size.
-        const parts = { plane: 'plane', colourbar: 'bar', line: 'line', convergence: 'convergence' };
+        const parts = Object.fromEntries(Object.entries(CANVAS_OF).map(([part, id]) => [id, part]));
         onResized((el) => parts[el.id] && this.redraw([parts[el.id]]));
         window.addEventListener('resize', () => {
             if (this.state.map) this.update();

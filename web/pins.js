@@ -110,7 +110,7 @@ export class Pins {
             shown ? cells(shown.texts, shown.trace, '…') : null,
             this.pins.map((p) => [p.colour, ...cells(p.texts, p.trace, p.refusal || p.failure || '')]),
         ]);
-        if (key === this.legendKey && list.isConnected && (list.firstChild !== null) === this.pins.length > 0) return;
+        if (key === this.legendKey) return;
         this.legendKey = key;
         list.textContent = '';
         if (!this.pins.length) return;

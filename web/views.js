@@ -42,10 +42,14 @@ function roundSide(s) {
 // home(): the window of the view without one, session, map, pins,
 // player(), state(), read(): the fields as the library read them,
 // highlight(), cut(), unpin(i) }.
+// The canvas of each part that draws on one, by its id.
+export const CANVAS_OF = { plane: 'plane', bar: 'colourbar', line: 'line', convergence: 'convergence' };
+
 export function createViews(page) {
     const { doc, library, session, map, pins } = page;
     const $ = (id) => doc.getElementById(id);
-    const canvasOf = { plane: 'plane', bar: 'colourbar', line: 'line', convergence: 'convergence' };
+    // True where the page holds the answer of the run its inputs ask for.
+    const finished = () => Boolean(session.trace && session.shown === session.params);
     const plane = $('plane');
     const planeSize = () => [sizeOf(plane).width, sizeOf(plane).height];
     // The plane's size as the plots draw it, a pixel at least each way.
@@ -58,7 +62,7 @@ export function createViews(page) {
     // The path shown: the run's trace, or while it runs the path so far
     // (and, of a long one, its latest point).
     function shownPath() {
-        if (session.trace && session.shown === session.params) return { path: session.trace.path, latest: null, finished: true };
+        if (finished()) return { path: session.trace.path, latest: null, finished: true };
         const s = session.streaming;
         if (s) return { path: s.path, latest: s.latest, finished: false };
         return { path: session.trace ? session.trace.path : new Path(), latest: null, finished: false };
@@ -170,12 +174,11 @@ export function createViews(page) {
     let closeUpBox = null;
     // The params of the runs whose results the plane and the texts show, for the benchmark.
     const drawn = { plane: null, texts: null };
-    const finishedRun = () => (session.trace && session.shown === session.params ? session.shown : null);
 
     function drawPlaneNow() {
         const { ctx, width, height, ratio } = fit(plane);
         closeUpBox = drawPlane(ctx, planeScene(width, height, ratio), layers).closeUpBox;
-        drawn.plane = finishedRun();
+        drawn.plane = finished() ? session.shown : null;
     }
 
     let barKey = '';
@@ -192,7 +195,7 @@ export function createViews(page) {
     }
 
     function lastIteration() {
-        return session.trace && session.shown === session.params ? session.trace.iterations : 0;
+        return finished() ? session.trace.iterations : 0;
     }
 
     function drawLineNow() {
@@ -201,7 +204,7 @@ export function createViews(page) {
         const highlight = page.highlight();
         const { ctx, width, height } = fit($('line'));
         const d = session.detail;
-        const ok = d && d.row && d.k === state.it && session.trace && session.shown === session.params;
+        const ok = d && d.row && d.k === state.it && finished();
         const lineScene = {
             width,
             height,
@@ -260,15 +263,15 @@ export function createViews(page) {
 
     function showTexts() {
         const state = page.state();
-        drawn.texts = session.failure ? null : finishedRun();
+        drawn.texts = finished() && !session.failure ? session.shown : null;
         if (session.failure) showFailed(doc, session.failure);
-        else if (session.trace && session.shown === session.params) showOutcome(doc, session.trace, page.problem().mayDiffer);
+        else if (finished()) showOutcome(doc, session.trace, page.problem().mayDiffer);
         else if (session.streaming) showProgress(doc, (performance.now() - session.streaming.began) / 1000, session.streaming.progress);
         else if (!session.params) showRefused(doc);
         setProp($('run-again'), 'hidden', !session.failure);
         showMapStatus();
         setProp($('pin'), 'disabled', !session.params || pins.pins.length >= PIN_LIMIT || pins.holds(session.params));
-        pins.render(session.params ? { texts: state, trace: session.trace && session.shown === session.params ? session.trace : null } : null, page.unpin);
+        pins.render(session.params ? { texts: state, trace: finished() ? session.trace : null } : null, page.unpin);
     }
 
     function showMapStatus() {
@@ -317,7 +320,7 @@ export function createViews(page) {
         lastIteration,
         drawnRun: () => (drawn.plane === drawn.texts ? drawn.plane : null),
         // Whether a part's canvas is in view; the texts always count as in view.
-        inView: (part) => (canvasOf[part] ? inView($(canvasOf[part])) : true),
+        inView: (part) => (CANVAS_OF[part] ? inView($(CANVAS_OF[part])) : true),
         draw: { plane: drawPlaneNow, bar: drawBarNow, line: drawLineNow, convergence: drawConvergenceNow, texts: showTexts },
         // Forgets the layers, so that the next frame draws them again: for the benchmark.
         forget: () => {
