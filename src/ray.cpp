@@ -64,15 +64,21 @@ constexpr int kLanes = 2;
 // The lanes of v moved up by one, with the last lane of last first.
 [[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v) { return __builtin_shufflevector(last, v, 1, 2); }
 // The lanes where J did not rise (before >= v, false on a NaN as the scan's
-// own comparison) and the point lies below bound, one bit each.
-[[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
+// own comparison), and the lanes that lie below bound, each as a lane of
+// all ones; both at once, and their top bits, one a lane. In the
+// instructions themselves: the compiler's own comparisons of vectors take a
+// detour through integer lanes here.
+typedef __m128d Goes;
+[[gnu::always_inline]] inline Goes NoRise(Lanes before, Lanes v)
 {
-    // In the instructions themselves: the compiler's own comparisons of
-    // vectors take a detour through integer lanes here.
-    const __m128d c = _mm_and_pd(_mm_cmpge_pd(reinterpret_cast<__m128d>(before), reinterpret_cast<__m128d>(v)),
-                                 _mm_cmpgt_pd(reinterpret_cast<__m128d>(bound), reinterpret_cast<__m128d>(p)));
-    return static_cast<unsigned>(_mm_movemask_pd(c));
+    return _mm_cmpge_pd(reinterpret_cast<__m128d>(before), reinterpret_cast<__m128d>(v));
 }
+[[gnu::always_inline]] inline Goes Below(Lanes bound, Lanes p)
+{
+    return _mm_cmpgt_pd(reinterpret_cast<__m128d>(bound), reinterpret_cast<__m128d>(p));
+}
+[[gnu::always_inline]] inline Goes Both(Goes a, Goes b) { return _mm_and_pd(a, b); }
+[[gnu::always_inline]] inline unsigned Bits(Goes c) { return static_cast<unsigned>(_mm_movemask_pd(c)); }
 #include "tape_lanes.inc"
 // The walks, over the tape's lanes.
 #include "ray_blocks.inc"
@@ -89,14 +95,17 @@ namespace avx2 {
 typedef double Lanes __attribute__((vector_size(32)));
 constexpr int kLanes = 4;
 [[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v) { return __builtin_shufflevector(last, v, 3, 4, 5, 6); }
-[[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
+typedef __m256d Goes;
+[[gnu::always_inline]] inline Goes NoRise(Lanes before, Lanes v)
 {
-    const __m256d b = reinterpret_cast<__m256d>(before), x = reinterpret_cast<__m256d>(v);
-    const __m256d c =
-        _mm256_and_pd(_mm256_cmp_pd(b, x, _CMP_GE_OS),
-                      _mm256_cmp_pd(reinterpret_cast<__m256d>(bound), reinterpret_cast<__m256d>(p), _CMP_GT_OS));
-    return static_cast<unsigned>(_mm256_movemask_pd(c));
+    return _mm256_cmp_pd(reinterpret_cast<__m256d>(before), reinterpret_cast<__m256d>(v), _CMP_GE_OS);
 }
+[[gnu::always_inline]] inline Goes Below(Lanes bound, Lanes p)
+{
+    return _mm256_cmp_pd(reinterpret_cast<__m256d>(bound), reinterpret_cast<__m256d>(p), _CMP_GT_OS);
+}
+[[gnu::always_inline]] inline Goes Both(Goes a, Goes b) { return _mm256_and_pd(a, b); }
+[[gnu::always_inline]] inline unsigned Bits(Goes c) { return static_cast<unsigned>(_mm256_movemask_pd(c)); }
 #include "tape_lanes.inc"
 // The walks, over the tape's lanes.
 #include "ray_blocks.inc"
@@ -121,12 +130,17 @@ constexpr int kLanes = 8;
 {
     return __builtin_shufflevector(last, v, 7, 8, 9, 10, 11, 12, 13, 14);
 }
-[[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
+typedef __mmask8 Goes;  // in a mask register
+[[gnu::always_inline]] inline Goes NoRise(Lanes before, Lanes v)
 {
-    const __m512d b = reinterpret_cast<__m512d>(before), x = reinterpret_cast<__m512d>(v);
-    return _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(b, x, _CMP_GE_OS), reinterpret_cast<__m512d>(bound),
-                                   reinterpret_cast<__m512d>(p), _CMP_GT_OS);
+    return _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(before), reinterpret_cast<__m512d>(v), _CMP_GE_OS);
 }
+[[gnu::always_inline]] inline Goes Below(Lanes bound, Lanes p)
+{
+    return _mm512_cmp_pd_mask(reinterpret_cast<__m512d>(bound), reinterpret_cast<__m512d>(p), _CMP_GT_OS);
+}
+[[gnu::always_inline]] inline Goes Both(Goes a, Goes b) { return static_cast<Goes>(a & b); }
+[[gnu::always_inline]] inline unsigned Bits(Goes c) { return c; }
 #include "tape_lanes.inc"
 // The walks, over the tape's lanes.
 #include "ray_blocks.inc"
@@ -147,9 +161,12 @@ typedef double Lanes __attribute__((vector_size(16)));
 typedef std::int64_t Holds __attribute__((vector_size(16)));
 constexpr int kLanes = 2;
 [[gnu::always_inline]] inline Lanes Before(Lanes last, Lanes v) { return __builtin_shufflevector(last, v, 1, 2); }
-[[gnu::always_inline]] inline unsigned GoesOn(Lanes before, Lanes v, Lanes bound, Lanes p)
+typedef Holds Goes;
+[[gnu::always_inline]] inline Goes NoRise(Lanes before, Lanes v) { return before >= v; }
+[[gnu::always_inline]] inline Goes Below(Lanes bound, Lanes p) { return bound > p; }
+[[gnu::always_inline]] inline Goes Both(Goes a, Goes b) { return a & b; }
+[[gnu::always_inline]] inline unsigned Bits(Goes c)
 {
-    const Holds c = (before >= v) & (bound > p);
 #if defined(__wasm_simd128__)
     // The lanes' top bits at once, as SSE2's movemask gives them.
     return wasm_i64x2_bitmask(reinterpret_cast<v128_t>(c));
