@@ -22,8 +22,6 @@ namespace line {
 struct Bracket {
     double a;
     double b;
-    double inner = 0;   // the scan point in it with the lowest value the scan saw
-    double Jinner = 0;  // J there
 };
 
 // Bracketing scan from step length 0 with step h: it goes on while J does
@@ -43,8 +41,6 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     double value[2];
     if (!J.At(start, value, 2))  // J(0) first, then J(h)
         return false;
-    s.inner = s.a;
-    s.Jinner = value[0];
     if (value[0] < value[1])  // J rises at once: [0, h]
         return true;
     ScanState w{s.a - h, s.a, s.b, value[0], value[1]};
@@ -107,8 +103,6 @@ bool Scan(Counted<Line>& J, double h, double Uoo, Bracket& s)
     }
     s.a = w.a;
     s.b = w.b;
-    s.inner = w.mid;
-    s.Jinner = w.Jmid;
     return true;
 }
 
@@ -177,12 +171,15 @@ struct GoldenSegment {
     // drops the part beyond itself.
     [[gnu::always_inline]] void Cut(bool left, bool keeps, double u2, double Ju2)
     {
+        // Each end made as a value: an end chosen by its address would keep
+        // the segment in memory, where a compiler cannot hold it in registers.
+        const double a = left ? (keeps ? a1 : u2) : (keeps ? u1 : a1);
+        const double b = left ? (keeps ? u1 : b1) : (keeps ? b1 : u2);
+        a1 = a;
+        b1 = b;
         if (keeps) {
-            (left ? b1 : a1) = u1;
             u1 = u2;
             Ju1 = Ju2;
-        } else {
-            (left ? a1 : b1) = u2;
         }
     }
 };
@@ -191,8 +188,6 @@ struct GoldenSegment {
 // the method writes it. The segment goes on while sqrt of the square of its
 // length is at least e.
 struct ByValues {
-    static constexpr bool kForecasts = false;
-
     template <class Line>
     bool Goes(Counted<Line>& J, const GoldenSegment& s, double e) const
     {
@@ -200,137 +195,24 @@ struct ByValues {
     }
 };
 
-// How each pass chooses its cut: by a forecast of the pass, made before its
-// value is known, which the value then only checks. A branch on the
-// forecast is decided as soon as the model is, while one on the value waits
-// for the value, so that a branch the processor guessed wrong costs little,
-// and one it guessed right lets it run on from pass to pass. Where the
-// forecast and the value differ, the cut is made as the value says and the
-// model is taken up again from the segment as it is. So every evaluation,
-// its order and every outcome are those of the search by the values. The
-// segment's test is made on its length against least, LeastGoingLength(e),
-// which gives the method's outcome without its product and root; the search
-// must start on a segment whose square cannot overflow.
-//
-// The model. In exact arithmetic the kept point is one of the segment's two
-// golden points, the new point the other. Let t be the lowest point of a
-// parabola through the first two test points and the scan's inner point, at
-// x = (t - a1)/(b1 - a1) in the segment. The new point is kept when it lies
-// on t's side of the middle; then, or when it is dropped, the lower part of
-// the segment remains when t lies in its lower half (x < 1/2), and the kept
-// point is then its upper golden point; the segment is s2 times as long,
-// so that x becomes x/s2, or (x - s1)/s2 when the upper part remains. So
-// each pass turns on one question, whether x < 1/2, and the model answers it
-// by itself. Rounding moves the points off their golden places and can put
-// the new point on the other side; the check catches that too.
-class ByForecast {
-public:
-    static constexpr bool kForecasts = true;
-
-    // least: LeastGoingLength(e); inner: the scan point in [a, b] with the
-    // lowest value the scan saw, and J there.
-    ByForecast(double least, double inner, double Jinner) : least_(least), inner_(inner), Jinner_(Jinner) {}
+// How each pass chooses its cut: by the values, as ByValues, with the
+// segment's test made on its length against least, LeastGoingLength(e):
+// the method's outcome without its product and root, for a search that
+// starts on a segment whose square cannot overflow (the segments only
+// shrink).
+struct ByLeastLength {
+    double least;
 
     template <class Line>
     bool Goes(Counted<Line>&, const GoldenSegment& s, double) const
     {
-        return std::fabs(s.b1 - s.a1) >= least_;
+        return std::fabs(s.b1 - s.a1) >= least;
     }
-
-    // The lowest point of the parabola through the two first test points
-    // and the inner point; where it is not convex, or its lowest point lies
-    // far out, the lower of the segment's ends; the middle where the inner
-    // point is not between the test points, or where a value is so large
-    // that the model's arithmetic could overflow. No step of this can
-    // fault: the values are below 2^1000, the spacings are taken as parts of
-    // their sum, and the quotient only where it is within 8.
-    void Open(const GoldenOpening& g, double a, double b)
-    {
-        t_ = (a + b) / 2;
-        const double p = inner_;
-        constexpr double kLarge = 0x1p1000;
-        if (p > g.first[0] && p < g.first[1] && std::fabs(Jinner_) < kLarge && std::fabs(g.value[0]) < kLarge &&
-            std::fabs(g.value[1]) < kLarge) {
-            const double width = g.first[1] - g.first[0];
-            const double p1 = (p - g.first[0]) / width, p2 = (g.first[1] - p) / width;  // each in [0, 1]
-            const double f1 = Jinner_ - g.value[0], f2 = Jinner_ - g.value[1];
-            const double num = p1 * p1 * f2 - p2 * p2 * f1;
-            const double den = p1 * f2 + p2 * f1;  // below 0 where the parabola is convex
-            if (den < 0 && std::fabs(num) <= -8 * den)
-                t_ = p - width / 2 * (num / den);
-            else
-                t_ = g.value[0] > g.value[1] ? b : a;
-        }
-    }
-
-    // Takes the model up from the segment: t's place in it, and which
-    // golden point the kept one is.
-    void Resume(const GoldenSegment& s)
-    {
-        // t's place in the segment, within [0, 1] while t lies in it.
-        x_ = s.b1 > s.a1 && t_ > s.a1 && t_ < s.b1 ? (t_ - s.a1) / (s.b1 - s.a1) : 0.5;
-        kept_ = s.u1 > (s.a1 + s.b1) / 2 ? Kept::upper : Kept::lower;
-    }
-
-    // The pass with the new point u2, whose value Ju2 says the cut (left,
-    // keeps): made as the model foretells it where they agree.
-    [[gnu::always_inline]] void Pass(GoldenSegment& s, bool left, bool keeps, double u2, double Ju2)
-    {
-        const bool lower = x_ < 0.5;  // the lower part remains, as the model says
-        if (kept_ == Kept::lower) {
-            // The kept point is the lower golden point; the new point lies above it.
-            if (left || keeps == lower) [[unlikely]] {
-                s.Cut(left, keeps, u2, Ju2);
-                Resume(s);
-            } else if (lower) {  // the new point is dropped, the part above it goes
-                s.Cut(false, false, u2, Ju2);
-                Shrink(true);
-            } else {  // the new point is kept, the part below the old kept point goes
-                s.Cut(false, true, u2, Ju2);
-                Shrink(false);
-            }
-        } else {
-            // The kept point is the upper golden point; the new point lies below it.
-            if (!left || keeps != lower) [[unlikely]] {
-                s.Cut(left, keeps, u2, Ju2);
-                Resume(s);
-            } else if (lower) {  // the new point is kept, the part above the old kept point goes
-                s.Cut(true, true, u2, Ju2);
-                Shrink(true);
-            } else {  // the new point is dropped, the part below it goes
-                s.Cut(true, false, u2, Ju2);
-                Shrink(false);
-            }
-        }
-    }
-
-private:
-    // Which of the segment's golden points the kept point is.
-    enum class Kept { lower, upper };
-
-    // The segment shrank to its lower or its upper part, as foretold: t's
-    // place in the new segment, whose upper or lower golden point the kept
-    // point now is.
-    [[gnu::always_inline]] void Shrink(bool lower)
-    {
-        const double grow = 1 / GoldenS2(), shift = GoldenS1() / GoldenS2();
-        // In exact arithmetic x stays in [0, 1); the bound keeps rounding
-        // from letting it grow past 1 and on, over the thousands of passes
-        // of a long search, until it overflows.
-        x_ = std::min(lower ? x_ * grow : x_ * grow - shift, 1.0);
-        kept_ = lower ? Kept::upper : Kept::lower;
-    }
-
-    double least_;
-    double inner_, Jinner_;
-    double t_ = 0;  // the model's lowest point
-    double x_ = 0;  // its place in the segment
-    Kept kept_ = Kept::lower;
 };
 
-// Golden-section search on [a, b] down to a segment shorter than e, each
-// cut chosen as choice says (by the values, or by a forecast that gives the
-// same cuts). Leaves the kept point (the lowest value met, the smaller step
+// Golden-section search on [a, b] down to a segment shorter than e, its
+// segment tested as choice says (ByValues or ByLeastLength, which give the
+// same outcome). Leaves the kept point (the lowest value met, the smaller step
 // on ties) in uz and returns J there. A pass that leaves the segment no
 // shorter than before cannot make progress at double precision and ends the
 // search.
@@ -342,10 +224,6 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz,
         return 0;
     GoldenSegment s{g.a1, g.b1, g.u1, g.Ju1};
     watch(Cut{2, {g.first[0], g.first[1]}, {g.value[0], g.value[1]}, s.a1, s.b1, s.u1});
-    if constexpr (Choice::kForecasts) {
-        choice.Open(g, a, b);
-        choice.Resume(s);
-    }
     while (choice.Goes(J, s, e)) {
         const double before = s.b1 - s.a1;
         const double u2 = s.a1 + s.b1 - s.u1;  // mirror of the kept point
@@ -357,10 +235,7 @@ double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz,
         // on equal values the right part goes.
         const bool left = u2 < s.u1;
         const bool keeps = left ? !(Ju2 > s.Ju1) : s.Ju1 > Ju2;
-        if constexpr (Choice::kForecasts)
-            choice.Pass(s, left, keeps, u2, Ju2);
-        else
-            s.Cut(left, keeps, u2, Ju2);
+        s.Cut(left, keeps, u2, Ju2);
         watch(Cut{1, {u2, 0}, {Ju2, 0}, s.a1, s.b1, s.u1});
         if (!(s.b1 - s.a1 < before))  // no progress: rounding holds the segment
             break;

@@ -50,10 +50,8 @@ template <class Line>
 double Min2(RunContext& r, const Line& J)
 {
     line::Counted<Line> counted(J, r.work);
-#if defined(__x86_64__) || defined(__i386__)
-    // On x86 the search branches on a forecast of each pass. Its test of the
-    // segment's length skips the square, so the square must not overflow
-    // either: the segments only shrink from [a, b].
+    // The segment's test against the least length that goes on, without
+    // the square and its root, where the square of [a, b] cannot overflow.
     if (std::fabs(r.b - r.a) <= 0x1p500) {
         // The least length that goes on, found once for each threshold.
         thread_local double known_e = std::numeric_limits<double>::quiet_NaN(), least = known_e;
@@ -61,10 +59,8 @@ double Min2(RunContext& r, const Line& J)
             known_e = r.p.e;
             least = LeastGoingLength(known_e);
         }
-        return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz, line::Unwatched{},
-                                   line::ByForecast(least, r.inner, r.Jinner));
+        return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz, line::Unwatched{}, line::ByLeastLength{least});
     }
-#endif
     return line::GoldenSection(counted, r.a, r.b, r.p.e, r.uz);
 }
 

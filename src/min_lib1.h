@@ -32,8 +32,6 @@ void FindSegmAlong(RunContext& r, const F& J)
     line::Scan(counted, r.p.h, r.p.Uoo, s);
     r.a = s.a;
     r.b = s.b;
-    r.inner = s.inner;
-    r.Jinner = s.Jinner;
 }
 
 template <class Line, class Watch>

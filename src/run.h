@@ -58,10 +58,6 @@ struct RunContext {
     double a = 0;                    // left end of the segment of step lengths
     double b = 0;                    // right end
     double uz = 0;                   // step length found by the last one-dimensional search
-    // The scan point inside [a, b] where the last scan saw its lowest value,
-    // and J there: where the search can expect the lowest point.
-    double inner = 0;
-    double Jinner = 0;
     int N = 0;  // descent iterations made
     Work work;
     Ending end = Ending::converged;

@@ -580,7 +580,6 @@ TEST(TypedWalk, ScansOfTheClassicsAndOfRandomFunctionsAreTheSameInCodeAndInLanes
     const auto agree = [](const Scanned& got, const Scanned& want) {
         EXPECT_EQ(got.ok, want.ok);
         EXPECT_TRUE(SameBits(got.s.a, want.s.a) && SameBits(got.s.b, want.s.b));
-        EXPECT_TRUE(SameBits(got.s.inner, want.s.inner) && SameBits(got.s.Jinner, want.s.Jinner));
         EXPECT_EQ(got.w.made, want.w.made);
         EXPECT_EQ(got.w.method, want.w.method);
         EXPECT_EQ(got.w.stop, want.w.stop);
