@@ -5,7 +5,9 @@
 // descent-map's descent of one
 // cell, whose centre is the workload's start; the page's run also follows
 // it as descent-plot does, keeping its trace.
-// Usage: node explorer_node.mjs explorer-module.js
+// Usage: node explorer_node.mjs explorer-module.js [default SECONDS]
+// With "default", only the default descent alone on Jn, for about SECONDS
+// seconds: one of a row of runs that alternate with the native benchmark.
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
@@ -14,13 +16,15 @@ const run = m.cwrap('explorer_run', 'number', Array(6).fill('number'));
 const mapRow = m.cwrap('explorer_map_row', 'number', Array(14).fill('number'));
 const setFunction = m.cwrap('explorer_set_function', 'number', ['string', 'string']);
 const cell = m._malloc(32);
+const onlyDefault = process.argv[3] === 'default';
+const seconds = onlyDefault ? Number(process.argv[4] || 2) : 2;
 const workloads = [
     ['default', 1e-6, 1e-3, 1000, 7, 1],
     ['falling', 1e-6, 1e-5, 1000, 1e-6, 0],
 ];
 
-// The median time of f in microseconds over two seconds of runs (at least
-// 30 samples) after a warm-up, each sample as many runs as take about a
+// The median time of f in microseconds over two seconds of runs, or the
+// seconds asked for (at least 30 samples), after a warm-up, each sample as many runs as take about a
 // millisecond, so that a slow run does not take minutes.
 function median(f) {
     const once = performance.now();
@@ -29,7 +33,7 @@ function median(f) {
     for (let i = 0; i < 20 * reps; ++i) f();
     const times = [];
     const began = performance.now();
-    while (performance.now() - began < 2000 || times.length < 30) {
+    while (performance.now() - began < seconds * 1000 || times.length < 30) {
         const t = performance.now();
         for (let i = 0; i < reps; ++i) f();
         times.push((performance.now() - t) / reps);
@@ -42,6 +46,13 @@ function median(f) {
 // Descent/default/typed, and himmelblau, a classic, on the default one
 // alone: the falling run's one long scan, which Jn's ray settles at once,
 // a typed function walks point by point, some hundred million of them.
+if (onlyDefault) {
+    setFunction('jn', '');
+    const [, e, h, uoo, x, y] = workloads[0];
+    const alone = median(() => mapRow(e, h, uoo, 0, x - 1, x + 1, y - 1, y + 1, 1, 1, 0, cell + 24, cell + 8, cell));
+    console.log(`wasm default: the descent alone, median ${alone.median.toFixed(2)} us over ${alone.count} runs`);
+    process.exit(0);
+}
 for (const [kind, f, g, names] of [
     ['', 'jn', '', ['default', 'falling']],
     [' typed', '(y - x^2)^2 + (1 - x^2)^2', '-4*x*(y - x^2) - 4*x*(1 - x^2); (y - x^2)*2', ['default']],
