@@ -158,10 +158,8 @@ inline void CheckLayout(const std::string& svg, const Layout& layout)
     }
 }
 
-inline std::string TempPath(const std::string& name)
-{
-    return testing::TempDir() + name + "_" + std::to_string(getpid());
-}
+// A file of the test's own, removed when its process ends.
+inline std::string TempPath(const std::string& name) { return ProcessTempDir() + name; }
 
 struct Outcome {
     int status;

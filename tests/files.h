@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,6 +33,32 @@ inline std::vector<std::string> Entries(const std::string& dir)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A directory of this test process's own under the temporary directory,
+// with a slash at its end, removed with all that is in it when the process
+// ends: each test runs in a process of its own, so that its files leave
+// nothing behind, also where a test fails before it removes them.
+inline const std::string& ProcessTempDir()
+{
+    struct Dir {
+        std::string path;
+        bool made = false;
+        Dir()
+        {
+            std::string name = testing::TempDir() + "descent_tests_XXXXXX";
+            made = mkdtemp(name.data()) != nullptr;
+            path = made ? name + "/" : testing::TempDir();
+        }
+        ~Dir()
+        {
+            std::error_code ignored;
+            if (made)
+                std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Dir dir;
+    return dir.path;
 }
 
 // A test in a directory of its own, dir_, removed afterwards with all that

@@ -843,7 +843,7 @@ TEST(MapFigure, KeepsEveryTextApartAndInsideAndRendersCrisply)
         Layout layout;
         ASSERT_TRUE(MapSvg(picture, svg, error, &layout)) << error;
         CheckLayout(svg, layout);
-        const std::string path = testing::TempDir() + "map_figure.svg";
+        const std::string path = ProcessTempDir() + "map_figure.svg";
         std::ofstream(path) << svg;
         CheckRendering(path, layout);
         CheckInk(svg, layout, inked);
@@ -1784,7 +1784,7 @@ TEST(MapFigure, TypedMapsKeepTheirTextsApartAndRender)
         Layout layout;
         ASSERT_TRUE(MapSvg(picture, svg, error, &layout)) << error;
         CheckLayout(svg, layout);
-        const std::string path = testing::TempDir() + "typed_map_figure.svg";
+        const std::string path = ProcessTempDir() + "typed_map_figure.svg";
         std::ofstream(path) << svg;
         CheckRendering(path, layout);
         CheckInk(svg, layout, inked);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "about.h"
+#include "files.h"
 #include "ray.h"
 
 namespace {
@@ -21,17 +22,9 @@ struct Outcome {
     int status;
 };
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 Outcome RunDescent(const std::string& input, const std::string& arguments = "")
 {
-    const std::string dir = testing::TempDir() + "descent_" + std::to_string(getpid()) + "_";
+    const std::string dir = ProcessTempDir();
     const std::string in = dir + "descent_in.txt";
     const std::string out = dir + "descent_out.txt";
     const std::string err = dir + "descent_err.txt";
