@@ -58,7 +58,7 @@ struct RunContext {
     double a = 0;                    // left end of the segment of step lengths
     double b = 0;                    // right end
     double uz = 0;                   // step length found by the last one-dimensional search
-    int N = 0;  // descent iterations made
+    int N = 0;                       // descent iterations made
     Work work;
     Ending end = Ending::converged;
     std::uint64_t cycle = 0;  // points in the cycle, when the descent repeats one
