@@ -24,8 +24,9 @@ const workloads = [
 ];
 
 // The median time of f in microseconds over two seconds of runs, or the
-// seconds asked for (at least 30 samples), after a warm-up, each sample as many runs as take about a
-// millisecond, so that a slow run does not take minutes.
+// seconds asked for (at least 30 samples), after a warm-up, each sample as
+// many runs as take about a millisecond, so that a slow run does not take
+// minutes.
 function median(f) {
     const once = performance.now();
     f();

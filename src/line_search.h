@@ -184,9 +184,9 @@ struct GoldenSegment {
     }
 };
 
-// How each pass of the golden section chooses its cut: by the values, as
-// the method writes it. The segment goes on while sqrt of the square of its
-// length is at least e.
+// How the golden section tests its segment before each pass, as the method
+// writes it: the segment goes on while sqrt of the square of its length is
+// at least e.
 struct ByValues {
     template <class Line>
     bool Goes(Counted<Line>& J, const GoldenSegment& s, double e) const
@@ -195,11 +195,10 @@ struct ByValues {
     }
 };
 
-// How each pass chooses its cut: by the values, as ByValues, with the
-// segment's test made on its length against least, LeastGoingLength(e):
-// the method's outcome without its product and root, for a search that
-// starts on a segment whose square cannot overflow (the segments only
-// shrink).
+// The same test made on the segment's length against least,
+// LeastGoingLength(e): the method's outcome without its product and root,
+// for a search that starts on a segment whose square cannot overflow (the
+// segments only shrink).
 struct ByLeastLength {
     double least;
 
@@ -211,20 +210,20 @@ struct ByLeastLength {
 };
 
 // Golden-section search on [a, b] down to a segment shorter than e, its
-// segment tested as choice says (ByValues or ByLeastLength, which give the
+// segment tested as test says (ByValues or ByLeastLength, which give the
 // same outcome). Leaves the kept point (the lowest value met, the smaller step
 // on ties) in uz and returns J there. A pass that leaves the segment no
 // shorter than before cannot make progress at double precision and ends the
 // search.
-template <class Line, class Watch = Unwatched, class Choice = ByValues>
-double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {}, Choice choice = {})
+template <class Line, class Watch = Unwatched, class Test = ByValues>
+double GoldenSection(Counted<Line>& J, double a, double b, double e, double& uz, Watch watch = {}, Test test = {})
 {
     GoldenOpening g;
     if (!OpenGolden(J, a, b, uz, g))
         return 0;
     GoldenSegment s{g.a1, g.b1, g.u1, g.Ju1};
     watch(Cut{2, {g.first[0], g.first[1]}, {g.value[0], g.value[1]}, s.a1, s.b1, s.u1});
-    while (choice.Goes(J, s, e)) {
+    while (test.Goes(J, s, e)) {
         const double before = s.b1 - s.a1;
         const double u2 = s.a1 + s.b1 - s.u1;  // mirror of the kept point
         double Ju2;
